@@ -1,0 +1,12 @@
+#ifndef JOGO_FATAL_H
+#define JOGO_FATAL_H
+
+#include <iosfwd>
+#include <string>
+
+// Writes `line` and an end of line to `stream`, flushes, and ends the program
+// with status 1. Which stream gets the line is the caller's business: the
+// frame table reports on standard output, the data readers on standard error.
+[[noreturn]] void fatalError(std::ostream& stream, const std::string& line);
+
+#endif

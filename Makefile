@@ -1,0 +1,38 @@
+# The two commands of the README, and helpers.
+#   make test   install what is missing, build with sanitizers, run every test
+#   make run    install what is missing, build Release, play
+#   make bench  build Release and run the benchmarks against their floors
+#   make assets draw the images and write the data files under data/ again
+
+JOBS ?= $(shell nproc 2>/dev/null || echo 2)
+TEST_DIR := build/test
+RELEASE_DIR := build/release
+
+.PHONY: deps test run bench assets clean
+
+deps:
+	@sh tools/install-deps.sh
+
+test: deps
+	cmake -S . -B $(TEST_DIR) -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+	      -DJOGO_WERROR=ON -DJOGO_SANITIZE=ON -DJOGO_TESTS=ON
+	cmake --build $(TEST_DIR) --parallel $(JOBS)
+	cd $(TEST_DIR) && ctest --output-on-failure --timeout 600
+
+$(RELEASE_DIR)/CMakeCache.txt:
+	cmake -S . -B $(RELEASE_DIR) -DCMAKE_BUILD_TYPE=Release -DJOGO_TESTS=OFF -DJOGO_BENCH=ON
+
+run: deps $(RELEASE_DIR)/CMakeCache.txt
+	cmake --build $(RELEASE_DIR) --parallel $(JOBS)
+	@if [ -x $(RELEASE_DIR)/jogo ]; then $(RELEASE_DIR)/jogo; \
+	 else echo "The game is not built yet: only its library exists so far."; fi
+
+bench: deps $(RELEASE_DIR)/CMakeCache.txt
+	cmake --build $(RELEASE_DIR) --parallel $(JOBS)
+	sh bench/run.sh $(RELEASE_DIR)
+
+assets:
+	python3 tools/make_assets.py
+
+clean:
+	rm -rf build

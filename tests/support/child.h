@@ -1,0 +1,21 @@
+#ifndef JOGO_TEST_CHILD_H
+#define JOGO_TEST_CHILD_H
+
+// Runs code that may end the process in a child process and reports how it
+// ended and what it wrote on each stream, so a test can check the exact line
+// on the exact stream.
+
+#include <functional>
+#include <string>
+
+struct ChildResult {
+    bool exited = false; // false: killed by a signal
+    int status = -1;     // the exit status, or the signal number
+    std::string out;     // everything written on standard output
+    std::string err;     // everything written on standard error
+};
+
+// A body that returns normally ends the child with status 0.
+ChildResult runChild(const std::function<void()>& body);
+
+#endif

@@ -1,0 +1,22 @@
+#!/bin/sh
+# Installs the Debian packages the game, its tests and benchmarks need.
+# Does nothing when everything is already there; uses sudo when not root.
+set -eu
+
+packages="cmake g++ pkg-config libsdl1.2-dev libsdl-image1.2-dev
+googletest libgtest-dev libbenchmark-dev
+xvfb xdotool x11-apps imagemagick libx11-dev
+clang libclang-rt-14-dev python3"
+
+missing=""
+for p in $packages; do
+    if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "ok installed"; then
+        missing="$missing $p"
+    fi
+done
+[ -z "$missing" ] && exit 0
+
+echo "installing:$missing"
+if [ "$(id -u)" -eq 0 ]; then sudo=""; else sudo="sudo"; fi
+$sudo apt-get update -qq
+DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends $missing
