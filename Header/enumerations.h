@@ -3,7 +3,7 @@
 
 // What an actor is doing. The value also picks the actor's frame list, so the
 // numbers are those the player and enemy files use for a frame's state.
-enum eActorState {
+enum eActorState : int {
     eInitial = 0,     // just built; the player waits here for the first tick
     Invulnerable = 1, // nothing enters it; animates like MainSprite if set
     MainSprite = 2,   // alive; frames loop
@@ -17,6 +17,6 @@ enum eActorState {
 constexpr int kActorStateCount = 7;
 
 // The kind of shot an actor would fire; it sets the shot's speed and power.
-enum eProjectileType { eBullet = 0, Laser = 1 };
+enum eProjectileType : int { eBullet = 0, Laser = 1 };
 
 #endif

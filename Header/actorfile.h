@@ -1,0 +1,32 @@
+#ifndef JOGO_ACTORFILE_H
+#define JOGO_ACTORFILE_H
+
+#include "tokenreader.h"
+
+#include <fstream>
+#include <string>
+
+// The player's and the enemies' data files share one way of failing: one line
+// on standard error, "<Who>:: <fault>: <file name>", and exit status 1.
+class ActorFile {
+  public:
+    // Opens `file`; ends the program with "<who>:: error on file: " if it
+    // cannot be opened.
+    ActorFile(const std::string& file, const char* who);
+
+    // The next token; a missing or malformed one ends the program with
+    // "<who>:: bad or missing value in file: ".
+    std::string word();
+    int integer();
+
+    // Ends the program with "<who>:: <message>: <file name>".
+    [[noreturn]] void fail(const char* message);
+
+  private:
+    std::string mFile;
+    const char* mWho;
+    std::ifstream mStream;
+    TokenReader mReader;
+};
+
+#endif

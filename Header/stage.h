@@ -1,0 +1,59 @@
+#ifndef JOGO_STAGE_H
+#define JOGO_STAGE_H
+
+#include "npc.h"
+#include "wrappers.h"
+
+#include <list>
+#include <memory>
+#include <string>
+
+// The level: a background image and the roster of enemies with their
+// appearance times. The visible 800x600 window starts at the bottom of the
+// background and climbs at 0.05 px/ms of the game tick; when it reaches the
+// top row the stage has ended. A collision stops the climb for good.
+//
+// Stage file: the background image's name, the number of enemies, then per
+// enemy its file's name, its appearance time (ms after the game starts) and
+// two integers that are read and ignored.
+//
+// A stage file that cannot be read, a background that cannot be loaded or is
+// taller than 33367 rows writes one line on standard error and throws.
+class Stage {
+  public:
+    explicit Stage(std::string file);
+    ~Stage();
+    Stage(const Stage&) = delete;
+    Stage& operator=(const Stage&) = delete;
+
+    // Scrolls by the ms since the previous call (from tick 0 on the first).
+    void calcCurrentSurface(int time);
+
+    // The window into the background: x 0, w 800, h 600; y is the background
+    // row shown at the top of the screen. Same address for the stage's life.
+    GenericRect* getCurrentSurfaceRect() { return &pCurrentSurfaceRect; }
+    // Owned by the stage.
+    GenericSurface* getBackground() { return pBackground.get(); }
+    bool stageEnded() const { return stageDone; }
+    // Stops the scroll; nothing restarts it.
+    void stop() { mStageSpeed = 0.0f; }
+    // The roster, sorted by appearance time (equal times in file order).
+    std::list<NPC>& getNPCs() { return mNPCList; }
+
+  private:
+    struct FreeBackground {
+        void operator()(GenericSurface* s) const { FreeSurface(s); }
+    };
+
+    GenericRect pCurrentSurfaceRect;
+    int mStageNumber;  // not used yet: one stage, one length
+    int mStageLength;  // not used yet
+    int mLastDrawTime;
+    std::unique_ptr<GenericSurface, FreeBackground> pBackground;
+    float mCurrentPixel;
+    bool stageDone;
+    std::list<NPC> mNPCList;
+    float mStageSpeed;
+};
+
+#endif

@@ -1,0 +1,32 @@
+#include "actorfile.h"
+
+#include "fatal.h"
+
+#include <iostream>
+
+ActorFile::ActorFile(const std::string& file, const char* who)
+    : mFile(file), mWho(who), mStream(file), mReader(mStream) {
+    if (!mStream.is_open()) {
+        fail("error on file");
+    }
+}
+
+std::string ActorFile::word() {
+    std::string token;
+    if (mReader.word(token) != TokenReader::eRead) {
+        fail("bad or missing value in file");
+    }
+    return token;
+}
+
+int ActorFile::integer() {
+    int value = 0;
+    if (mReader.integer(value) != TokenReader::eRead) {
+        fail("bad or missing value in file");
+    }
+    return value;
+}
+
+void ActorFile::fail(const char* message) {
+    fatalError(std::cerr, std::string(mWho) + ":: " + message + ": " + mFile);
+}

@@ -1,0 +1,52 @@
+#include "npc.h"
+
+#include "actorfile.h"
+#include "gameclock.h"
+
+#include <cstdlib>
+
+NPC::NPC(std::string npc_file, int time)
+    : Actor(npc_file), mAppearTime(time), mIsOut(false), mAttackInterval(0),
+      mLastAttackTime(time) {
+    ActorFile file(npc_file, "NPC");
+    file.word(); // trajetoria: every enemy falls the same way
+    file.word(); // projectile_file
+    file.integer(); // bonus_chance
+    file.word(); // bonus_file
+    mAttackInterval = file.integer();
+    file.integer(); // score_worth
+    mHealth = file.integer();
+
+    const int bitmap_count = file.integer();
+    if (bitmap_count <= 0) {
+        file.fail("number of bitmaps must be > 0");
+    }
+    mFrames = std::make_shared<SpriteBase>();
+    pSprite = mFrames.get();
+    for (int i = 0; i < bitmap_count; ++i) {
+        const std::string sprite_file = file.word();
+        const int sprite_state = file.integer();
+        const int anim_delay = file.integer();
+        // State 0 is refused although it names eInitial: an enemy never waits in it.
+        if (sprite_state <= 0 || sprite_state >= kActorStateCount) {
+            file.fail("invalid state");
+        }
+        pSprite->addSprite(sprite_file, sprite_state, anim_delay);
+    }
+
+    // Bottom edge on the top of the window, left edge somewhere in 200..599.
+    mCoordY = -static_cast<float>(pSprite->getSurface(MainSprite, 0)->h);
+    mCoordX = static_cast<float>(std::rand() % 400 + 200);
+    setVelocity(0.0f, 0.3f);
+    setState(MainSprite);
+}
+
+void NPC::updatePosition(int time) {
+    if (mLastDrawTime == 0) {
+        mLastDrawTime = time;
+    }
+    moveStep(time);
+    animationStep(time);
+}
+
+bool NPC::shoot(int time) const { return elapsedMs(time, mLastAttackTime) > mAttackInterval; }

@@ -1,0 +1,79 @@
+#include "stage.h"
+
+#include "gameclock.h"
+#include "tokenreader.h"
+
+#include <SDL_image.h>
+
+#include <fstream>
+#include <iostream>
+#include <stdexcept>
+
+namespace {
+
+// The window's top row lives in SDL_Rect's signed 16-bit y.
+constexpr int kTallestBackground = 600 + 32767;
+
+[[noreturn]] void stageError(const std::string& fault, const std::string& name) {
+    std::cerr << "Stage:: " << fault << ": " << name << std::endl;
+    throw std::runtime_error(fault);
+}
+
+} // namespace
+
+Stage::Stage(std::string file)
+    : pCurrentSurfaceRect{0, 0, 800, 600}, mStageNumber(0), mStageLength(0), mLastDrawTime(0), mCurrentPixel(0.0f),
+      stageDone(false), mStageSpeed(0.05f) {
+    std::ifstream in(file);
+    if (!in.is_open()) {
+        stageError("error on file", file);
+    }
+    TokenReader reader(in);
+
+    std::string bmp_file;
+    if (reader.word(bmp_file) != TokenReader::eRead) {
+        stageError("error on file", file);
+    }
+    pBackground.reset(IMG_Load(bmp_file.c_str()));
+    if (!pBackground) {
+        stageError("error loading background", bmp_file);
+    }
+    if (pBackground->h > kTallestBackground) {
+        stageError("background too tall", bmp_file);
+    }
+
+    int npc_count = 0;
+    if (reader.integer(npc_count) != TokenReader::eRead) {
+        stageError("error on file", file);
+    }
+    for (int i = 0; i < npc_count; ++i) {
+        std::string npc_file;
+        int time = 0, min = 0, max = 0;
+        if (reader.word(npc_file) != TokenReader::eRead ||
+            reader.integer(time) != TokenReader::eRead ||
+            reader.integer(min) != TokenReader::eRead ||
+            reader.integer(max) != TokenReader::eRead) {
+            stageError("error on file", file);
+        }
+        mNPCList.push_back(NPC(npc_file, time));
+    }
+    mNPCList.sort(); // stable: equal times keep the file's order
+
+    std::cout << "Loaded NPCS: " << mNPCList.size() << std::endl;
+}
+
+Stage::~Stage() = default;
+
+void Stage::calcCurrentSurface(int time) {
+    const int delta = elapsedMs(time, mLastDrawTime);
+    mLastDrawTime = time;
+    mCurrentPixel = mCurrentPixel + static_cast<float>(delta) * mStageSpeed;
+
+    long long draw_pos =
+        static_cast<long long>(pBackground->h) - truncToPixel(mCurrentPixel) - 600;
+    if (draw_pos < 0) {
+        draw_pos = 0;
+        stageDone = true;
+    }
+    pCurrentSurfaceRect.y = static_cast<Sint16>(draw_pos);
+}
