@@ -61,8 +61,8 @@ inline bool solidAt(const SDL_Surface* s, int u, int v) {
 
 // Both images four bytes a pixel, as the loader gives RGBA images: walk the
 // overlap with row pointers, the way the pixels lie in memory.
-int collide32(const SDL_Surface* as, int ax, int ay, const SDL_Surface* bs, int bx, int by,
-              int x0, int x1, int y0, int y1) {
+int collide32(const SDL_Surface* as, int ax, int ay, const SDL_Surface* bs, int bx, int by, int x0,
+              int x1, int y0, int y1) {
     const int width = x1 - x0 + 1;
     for (int y = y0; y <= y1; ++y) {
         const uint8_t* rowA = pixelAddress(as, x0 - ax, y - ay, 4);
@@ -165,6 +165,6 @@ int SDL_CollideBoundingCircle(SDL_Surface* a, int x1, int y1, SDL_Surface* b, in
                               int offset) {
     const int r1 = (a->w + a->h) / 4;
     const int r2 = (b->w + b->h) / 4;
-    return SDL_CollideBoundingCircle(x1 + a->w / 2, y1 + a->h / 2, r1, x2 + b->w / 2,
-                                     y2 + b->h / 2, r2, offset);
+    return SDL_CollideBoundingCircle(x1 + a->w / 2, y1 + a->h / 2, r1, x2 + b->w / 2, y2 + b->h / 2,
+                                     r2, offset);
 }

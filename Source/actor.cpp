@@ -3,9 +3,9 @@
 #include "gameclock.h"
 
 Actor::Actor(std::string /*adress*/)
-    : mCoordX(0.0f), mCoordY(0.0f), mHealth(100), mState(eInitial), mProjectile(eBullet),
-      mVelocity{0.0f, 0.0f}, mCurrentStateStep(0), mLastDrawType(0), mLastAnimChange(0),
-      mLastDrawTime(0), pSprite(nullptr) {}
+    : mCoordX(0.0f), mCoordY(0.0f), mHealth(100), mState(eInitial),
+      mProjectile(eBullet), mVelocity{0.0f, 0.0f}, mCurrentStateStep(0), mLastDrawType(0),
+      mLastAnimChange(0), mLastDrawTime(0), pSprite(nullptr) {}
 
 Actor::~Actor() = default;
 
@@ -21,11 +21,15 @@ void Actor::setVelocity(float x, float y) {
     mVelocity[1] = y;
 }
 
-GenericSurface* Actor::getSurface() { return pSprite->getSurface(mState, mCurrentStateStep); }
+GenericSurface* Actor::getSurface() {
+    return pSprite->getSurface(mState, mCurrentStateStep);
+}
 
 void Actor::updatePosition(int /*time*/) {}
 
-bool Actor::drawableState() { return pSprite->getStepCount(mState) != 0; }
+bool Actor::drawableState() {
+    return pSprite->getStepCount(mState) != 0;
+}
 
 void Actor::moveStep(int time) {
     const int delta = elapsedMs(time, mLastDrawTime);

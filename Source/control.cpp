@@ -149,4 +149,6 @@ void Control::cleanUp() {
     }
 }
 
-void Control::updateStage() { mStage->calcCurrentSurface(mGameTick); }
+void Control::updateStage() {
+    mStage->calcCurrentSurface(mGameTick);
+}

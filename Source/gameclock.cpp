@@ -4,12 +4,18 @@
 
 namespace {
 
-int sdlTicks() { return static_cast<int>(SDL_GetTicks()); }
+int sdlTicks() {
+    return static_cast<int>(SDL_GetTicks());
+}
 
 TickSource currentSource = sdlTicks;
 
 } // namespace
 
-int gameTick() { return currentSource(); }
+int gameTick() {
+    return currentSource();
+}
 
-void setTickSource(TickSource source) { currentSource = source != nullptr ? source : sdlTicks; }
+void setTickSource(TickSource source) {
+    currentSource = source != nullptr ? source : sdlTicks;
+}

@@ -6,13 +6,12 @@
 #include <cstdlib>
 
 NPC::NPC(std::string npc_file, int time)
-    : Actor(npc_file), mAppearTime(time), mIsOut(false), mAttackInterval(0),
-      mLastAttackTime(time) {
+    : Actor(npc_file), mAppearTime(time), mIsOut(false), mAttackInterval(0), mLastAttackTime(time) {
     ActorFile file(npc_file, "NPC");
-    file.word(); // trajetoria: every enemy falls the same way
-    file.word(); // projectile_file
+    file.word();    // trajetoria: every enemy falls the same way
+    file.word();    // projectile_file
     file.integer(); // bonus_chance
-    file.word(); // bonus_file
+    file.word();    // bonus_file
     mAttackInterval = file.integer();
     file.integer(); // score_worth
     mHealth = file.integer();
@@ -49,4 +48,6 @@ void NPC::updatePosition(int time) {
     animationStep(time);
 }
 
-bool NPC::shoot(int time) const { return elapsedMs(time, mLastAttackTime) > mAttackInterval; }
+bool NPC::shoot(int time) const {
+    return elapsedMs(time, mLastAttackTime) > mAttackInterval;
+}

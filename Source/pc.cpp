@@ -58,4 +58,6 @@ void PC::updatePosition(int time) {
     animationStep(time);
 }
 
-void PC::stageOver() { mStageOver = true; }
+void PC::stageOver() {
+    mStageOver = true;
+}

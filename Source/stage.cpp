@@ -22,8 +22,8 @@ constexpr int kTallestBackground = 600 + 32767;
 } // namespace
 
 Stage::Stage(std::string file)
-    : pCurrentSurfaceRect{0, 0, 800, 600}, mStageNumber(0), mStageLength(0), mLastDrawTime(0), mCurrentPixel(0.0f),
-      stageDone(false), mStageSpeed(0.05f) {
+    : pCurrentSurfaceRect{0, 0, 800, 600}, mStageNumber(0), mStageLength(0), mLastDrawTime(0),
+      mCurrentPixel(0.0f), stageDone(false), mStageSpeed(0.05f) {
     std::ifstream in(file);
     if (!in.is_open()) {
         stageError("error on file", file);
@@ -69,8 +69,7 @@ void Stage::calcCurrentSurface(int time) {
     mLastDrawTime = time;
     mCurrentPixel = mCurrentPixel + static_cast<float>(delta) * mStageSpeed;
 
-    long long draw_pos =
-        static_cast<long long>(pBackground->h) - truncToPixel(mCurrentPixel) - 600;
+    long long draw_pos = static_cast<long long>(pBackground->h) - truncToPixel(mCurrentPixel) - 600;
     if (draw_pos < 0) {
         draw_pos = 0;
         stageDone = true;

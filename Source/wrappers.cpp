@@ -15,7 +15,9 @@ void BlitSurface(GenericSurface* src, GenericRect* srcrect, GenericSurface* dest
     SDL_UpperBlit(src, srcrect, dest, destrect);
 }
 
-void FreeSurface(GenericSurface* s) { SDL_FreeSurface(s); }
+void FreeSurface(GenericSurface* s) {
+    SDL_FreeSurface(s);
+}
 
 int truncToPixel(float coord) {
     // 2147483648.0f is the first float past INT_MAX; NaN falls to 0.

@@ -16,8 +16,8 @@ constexpr int kSide = 256;
 // Solid where (x + y) has the given parity: a checkerboard and its inverse
 // overlap completely without a common solid pixel, so every pixel is visited.
 SDL_Surface* checkerboard(int parity) {
-    SDL_Surface* s = SDL_CreateRGBSurface(SDL_SWSURFACE, kSide, kSide, 32, 0x00FF0000,
-                                          0x0000FF00, 0x000000FF, 0xFF000000);
+    SDL_Surface* s = SDL_CreateRGBSurface(SDL_SWSURFACE, kSide, kSide, 32, 0x00FF0000, 0x0000FF00,
+                                          0x000000FF, 0xFF000000);
     for (int y = 0; y < kSide; ++y) {
         auto* row = reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(s->pixels) + y * s->pitch);
         for (int x = 0; x < kSide; ++x) {

@@ -13,16 +13,14 @@ namespace {
 // actors, for testing the shared steps.
 class TestActor : public Actor {
   public:
-    TestActor() : Actor("test"), mTable(std::make_unique<SpriteBase>()) {
-        pSprite = mTable.get();
-    }
+    TestActor() : Actor("test"), mTable(std::make_unique<SpriteBase>()) { pSprite = mTable.get(); }
     void addFrames(int state, int count, int delay) {
         for (int i = 0; i < count; ++i) {
             // Width tells the frames apart.
-            mTable->addSprite(writeFrame("data/f" + std::to_string(state) + "_" +
-                                             std::to_string(i) + ".png",
-                                         i + 1, 1),
-                              state, delay);
+            mTable->addSprite(
+                writeFrame("data/f" + std::to_string(state) + "_" + std::to_string(i) + ".png",
+                           i + 1, 1),
+                state, delay);
         }
     }
     void updatePosition(int time) override {
@@ -79,22 +77,34 @@ struct AnimCase {
     const char* name;
     int state;
     int frames;
-    std::vector<int> ticks;   // successive updates
-    std::vector<int> steps;   // the step after each update
+    std::vector<int> ticks; // successive updates
+    std::vector<int> steps; // the step after each update
     eActorState finalState;
 };
 
 TEST(Actor, AnimationAdvancesOneFrameOnceItsDelayIsStrictlyExceeded) {
     const AnimCase cases[] = {
         // mLastAnimChange starts at 0: the first update well past 100 advances at once.
-        {"loop of 3", MainSprite, 3, {500, 600, 601, 701, 702, 803}, {1, 1, 2, 2, 0, 1},
+        {"loop of 3",
+         MainSprite,
+         3,
+         {500, 600, 601, 701, 702, 803},
+         {1, 1, 2, 2, 0, 1},
          MainSprite},
         {"one frame stays at 0", MainSprite, 1, {500, 601, 702}, {0, 0, 0}, MainSprite},
         {"a late update advances one frame only", MainSprite, 3, {101, 5000}, {1, 2}, MainSprite},
-        {"exploding plays once then Remove", Exploding, 4, {101, 202, 303, 404}, {1, 2, 3, 0},
+        {"exploding plays once then Remove",
+         Exploding,
+         4,
+         {101, 202, 303, 404},
+         {1, 2, 3, 0},
          Remove},
         {"exploding with one frame", Exploding, 1, {100, 101}, {0, 0}, Remove},
-        {"exactly the delay keeps the frame", Invulnerable, 2, {100, 101, 201}, {0, 1, 1},
+        {"exactly the delay keeps the frame",
+         Invulnerable,
+         2,
+         {100, 101, 201},
+         {0, 1, 1},
          Invulnerable},
     };
     for (const AnimCase& c : cases) {

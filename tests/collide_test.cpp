@@ -40,8 +40,7 @@ TEST(CollidePixel, OpaqueImagesCollideWhereTheyShareAPixel) {
         {"A of height 0", {0, 0}, {0, 0}, 10, 0, 10, 10, 0},
         {"B of width 0", {0, 0}, {5, 5}, 10, 10, 0, 10, 0},
         {"1x1 inside a large image", {0, 0}, {999, 599}, 1000, 600, 1, 1, 1},
-        {"near the int limit, apart", {2147483647 - 5, 0}, {-2147483647 - 1, 0}, 10, 10, 10, 10,
-         0},
+        {"near the int limit, apart", {2147483647 - 5, 0}, {-2147483647 - 1, 0}, 10, 10, 10, 10, 0},
     };
     for (const PixelCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -92,14 +91,13 @@ struct TightSurface {
     SurfacePtr surface;
 };
 
-TightSurface tightSurface(int w, int h, int bytes, uint32_t r, uint32_t g, uint32_t b,
-                          uint32_t a) {
+TightSurface tightSurface(int w, int h, int bytes, uint32_t r, uint32_t g, uint32_t b, uint32_t a) {
     TightSurface t;
     const size_t size = static_cast<size_t>(w) * h * bytes;
     t.memory.reset(new uint8_t[size]);
     std::memset(t.memory.get(), 0, size);
-    t.surface.reset(SDL_CreateRGBSurfaceFrom(t.memory.get(), w, h, bytes * 8, w * bytes, r, g, b,
-                                             a));
+    t.surface.reset(
+        SDL_CreateRGBSurfaceFrom(t.memory.get(), w, h, bytes * 8, w * bytes, r, g, b, a));
     return t;
 }
 
@@ -131,8 +129,8 @@ TEST(CollideTransparentPixelTest, NarrowPixelsAreDecodedWithTheirOwnFormat) {
         {"16-bit ARGB4444 half", 2, 0x0F00, 0x00F0, 0x000F, 0xF000, 0x8123, false, 0, 0},
         {"24-bit RGB, no alpha", 3, 0xFF0000, 0x00FF00, 0x0000FF, 0, 0x000000, false, 0, 1},
         {"24-bit RGB, the key", 3, 0xFF0000, 0x00FF00, 0x0000FF, 0, 0xABCDEF, true, 0xABCDEF, 0},
-        {"24-bit RGB, near the key", 3, 0xFF0000, 0x00FF00, 0x0000FF, 0, 0xABCDEE, true,
-         0xABCDEF, 1},
+        {"24-bit RGB, near the key", 3, 0xFF0000, 0x00FF00, 0x0000FF, 0, 0xABCDEE, true, 0xABCDEF,
+         1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -209,8 +207,8 @@ TEST(CollideBoundingBox, ClosedBoxesTouchAtTheirEdges) {
         int bx, by;
         int expected;
     } cases[] = {
-        {"side by side", 10, 0, 1}, {"one column apart", 11, 0, 0}, {"below, touching", 0, 10, 1},
-        {"below, apart", 0, 11, 0}, {"left, touching", -10, 0, 1},  {"left, apart", -11, 0, 0},
+        {"side by side", 10, 0, 1},  {"one column apart", 11, 0, 0}, {"below, touching", 0, 10, 1},
+        {"below, apart", 0, 11, 0},  {"left, touching", -10, 0, 1},  {"left, apart", -11, 0, 0},
         {"above, apart", 0, -11, 0}, {"overlapping", 5, 5, 1},
     };
     for (const auto& c : cases) {

@@ -72,9 +72,8 @@ TEST_F(ControlTest, TheMaskSteersTheShip) {
         unsigned mask;
         float vx, vy;
     } cases[] = {
-        {0, 0, 0},         {1, 0.4f, 0},      {2, -0.4f, 0},       {3, 0.4f, 0},
-        {4, 0, -0.25f},    {8, 0, 0.18f},     {12, 0, 0.18f},      {15, 0.4f, 0.18f},
-        {6, -0.4f, -0.25f}, {0, 0, 0},
+        {0, 0, 0},     {1, 0.4f, 0},   {2, -0.4f, 0},     {3, 0.4f, 0},       {4, 0, -0.25f},
+        {8, 0, 0.18f}, {12, 0, 0.18f}, {15, 0.4f, 0.18f}, {6, -0.4f, -0.25f}, {0, 0, 0},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE("mask " + std::to_string(c.mask));
@@ -291,8 +290,8 @@ std::string snapshot(Control& c) {
     out << s->getCurrentSurfaceRect()->y << s->stageEnded() << "|";
     for (PC* pc : *c.getPCs()) {
         out << pc->getCoordX() << "," << pc->getCoordY() << "," << pc->getState() << ","
-            << pc->getStateStep() << "," << pc->getVelocityX() << "," << pc->getVelocityY()
-            << "," << pc->isStageOver() << "|";
+            << pc->getStateStep() << "," << pc->getVelocityX() << "," << pc->getVelocityY() << ","
+            << pc->isStageOver() << "|";
     }
     for (NPC& n : c.getNPCs()) {
         out << n.getCoordX() << "," << n.getCoordY() << "," << n.getState() << ","

@@ -15,8 +15,9 @@ class NPCTest : public ::testing::Test {
   protected:
     ScratchDir dir;
     void SetUp() override {
-        writeEnemyFile("data/npc.txt", {{writeFrame("data/e.png", 30, 24), MainSprite, 100},
-                                        {writeFrame("data/x.png", 30, 24), Exploding, 100}},
+        writeEnemyFile("data/npc.txt",
+                       {{writeFrame("data/e.png", 30, 24), MainSprite, 100},
+                        {writeFrame("data/x.png", 30, 24), Exploding, 100}},
                        1000, 37);
     }
 };
@@ -104,11 +105,10 @@ TEST_F(NPCTest, ABadEnemyFileEndsTheProgramWithOneLine) {
     } cases[] = {
         {"no file", "-", "NPC:: error on file: data/bad.txt\n", ""},
         {"no frames", head + "0", "NPC:: number of bitmaps must be > 0: data/bad.txt\n", ""},
-        {"negative count", head + "-3", "NPC:: number of bitmaps must be > 0: data/bad.txt\n",
-         ""},
+        {"negative count", head + "-3", "NPC:: number of bitmaps must be > 0: data/bad.txt\n", ""},
         {"state 0", head + "1 data/e.png 0 100", "NPC:: invalid state: data/bad.txt\n", ""},
         {"state 7", head + "1 data/e.png 7 100", "NPC:: invalid state: data/bad.txt\n", ""},
-        {"leading values missing", "straight none 0 none", 
+        {"leading values missing", "straight none 0 none",
          "NPC:: bad or missing value in file: data/bad.txt\n", ""},
         {"health not a number", "straight none 0 none 1000 10 lots 1 data/e.png 2 100",
          "NPC:: bad or missing value in file: data/bad.txt\n", ""},

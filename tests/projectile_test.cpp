@@ -49,8 +49,8 @@ TEST(Projectile, MayBeRemovedOnceOutsideTheWindowOrCollided) {
     const struct {
         float x, y;
         bool removable;
-    } places[] = {{-0.5f, 10, true}, {0, 10, false},     {800, 10, false}, {800.5f, 10, true},
-                  {10, -0.1f, true}, {10, 0, false},     {10, 600.01f, true}};
+    } places[] = {{-0.5f, 10, true}, {0, 10, false}, {800, 10, false},   {800.5f, 10, true},
+                  {10, -0.1f, true}, {10, 0, false}, {10, 600.01f, true}};
     for (const auto& c : places) {
         SCOPED_TRACE(std::to_string(c.x) + "," + std::to_string(c.y));
         Projectile p(nullptr, c.x, c.y, eBullet);

@@ -27,7 +27,9 @@ class StageTest : public ::testing::Test {
 TEST_F(StageTest, SortsTheRosterByTimeKeepingTheFileOrderOfEqualTimes) {
     writeFrame("data/bg.png", 800, 1000);
     writeStageFile("data/fase1.txt", "data/bg.png",
-                   {{enemy("a", 1), 3000}, {enemy("b", 2), 1000}, {enemy("c", 3), 3000},
+                   {{enemy("a", 1), 3000},
+                    {enemy("b", 2), 1000},
+                    {enemy("c", 3), 3000},
                     {enemy("d", 4), 2000}});
     Stage stage("data/fase1.txt");
     std::vector<int> order;
@@ -130,8 +132,7 @@ TEST_F(StageTest, AnUnreadableStageWritesOneLineAndThrows) {
          "Stage:: error loading background: data/none.png\n"},
         {"background is not an image", "data/a.txt 0",
          "Stage:: error loading background: data/a.txt\n"},
-        {"background too tall", "data/tall.png 0",
-         "Stage:: background too tall: data/tall.png\n"},
+        {"background too tall", "data/tall.png 0", "Stage:: background too tall: data/tall.png\n"},
         {"no count", "data/bg.png", "Stage:: error on file: data/fase1.txt\n"},
         {"count not a number", "data/bg.png many", "Stage:: error on file: data/fase1.txt\n"},
         {"time not a number", "data/bg.png 1 data/a.txt soon 0 0",

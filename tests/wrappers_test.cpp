@@ -16,8 +16,8 @@ uint32_t pixelAt(SDL_Surface* s, int x, int y) {
 }
 
 TEST(Wrappers, CreateSurfacePassesItsArgumentsInOrder) {
-    GenericSurface* s = CreateSurface(SDL_SWSURFACE, 5, 3, 32, 0x00FF0000, 0x0000FF00,
-                                      0x000000FF, 0xFF000000);
+    GenericSurface* s =
+        CreateSurface(SDL_SWSURFACE, 5, 3, 32, 0x00FF0000, 0x0000FF00, 0x000000FF, 0xFF000000);
     ASSERT_NE(s, nullptr);
     EXPECT_EQ(s->w, 5);
     EXPECT_EQ(s->h, 3);
@@ -29,10 +29,8 @@ TEST(Wrappers, CreateSurfacePassesItsArgumentsInOrder) {
 }
 
 TEST(Wrappers, BlitWithoutSourceRectangleCopiesTheWholeImage) {
-    SurfacePtr dest(CreateSurface(SDL_SWSURFACE, 6, 6, 32, 0x00FF0000, 0x0000FF00, 0x000000FF,
-                                  0));
-    SurfacePtr src(CreateSurface(SDL_SWSURFACE, 2, 3, 32, 0x00FF0000, 0x0000FF00, 0x000000FF,
-                                 0));
+    SurfacePtr dest(CreateSurface(SDL_SWSURFACE, 6, 6, 32, 0x00FF0000, 0x0000FF00, 0x000000FF, 0));
+    SurfacePtr src(CreateSurface(SDL_SWSURFACE, 2, 3, 32, 0x00FF0000, 0x0000FF00, 0x000000FF, 0));
     SDL_FillRect(dest.get(), nullptr, 0);
     SDL_FillRect(src.get(), nullptr, 0x00123456);
     GenericRect at = {3, 2, 0, 0};
@@ -51,9 +49,10 @@ TEST(Wrappers, TruncToPixelTruncatesTowardZeroAndSaturates) {
         float in;
         int out;
     } cases[] = {
-        {12.9f, 12},   {-3.7f, -3},        {-0.5f, 0},
-        {-10.7f, -10}, {1e20f, INT_MAX},   {-1e20f, INT_MIN},
-        {0.0f, 0},     {std::numeric_limits<float>::quiet_NaN(), 0},
+        {12.9f, 12},      {-3.7f, -3},
+        {-0.5f, 0},       {-10.7f, -10},
+        {1e20f, INT_MAX}, {-1e20f, INT_MIN},
+        {0.0f, 0},        {std::numeric_limits<float>::quiet_NaN(), 0},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(truncToPixel(c.in), c.out) << c.in;

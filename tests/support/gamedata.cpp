@@ -72,4 +72,6 @@ FakeClock::FakeClock() {
     setTickSource([] { return now; });
 }
 
-FakeClock::~FakeClock() { setTickSource(nullptr); }
+FakeClock::~FakeClock() {
+    setTickSource(nullptr);
+}

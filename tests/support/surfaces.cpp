@@ -3,8 +3,8 @@
 #include <cstring>
 
 SurfacePtr makeSurface32(int w, int h, uint8_t alpha) {
-    SurfacePtr s(SDL_CreateRGBSurface(SDL_SWSURFACE, w, h, 32, 0x00FF0000, 0x0000FF00,
-                                      0x000000FF, 0xFF000000));
+    SurfacePtr s(SDL_CreateRGBSurface(SDL_SWSURFACE, w, h, 32, 0x00FF0000, 0x0000FF00, 0x000000FF,
+                                      0xFF000000));
     for (int y = 0; y < h; ++y) {
         for (int x = 0; x < w; ++x) {
             setAlpha32(s.get(), x, y, alpha);

@@ -1,0 +1,42 @@
+#ifndef JOGO_JOGO_H
+#define JOGO_JOGO_H
+
+#include "control.h"
+#include "ui.h"
+
+#include <memory>
+
+union SDL_Event;
+
+// Direction mask bits, one per arrow key held.
+enum : unsigned int { kMaskRight = 1, kMaskLeft = 2, kMaskUp = 4, kMaskDown = 8 };
+
+// Folds one SDL event into the direction mask: an arrow's key-down sets its
+// bit, its key-up clears it; Escape, pressed or released, sets `done`. Every
+// other event, the window's close request included, changes nothing.
+void applyEvent(const SDL_Event& e, unsigned int& mask, bool& done);
+
+// The game: the controller and the window, and the frame loop between them.
+class Jogo {
+  public:
+    // Loads everything (the controller), then opens the window.
+    Jogo();
+    ~Jogo();
+    Jogo(const Jogo&) = delete;
+    Jogo& operator=(const Jogo&) = delete;
+
+    // Runs frames as fast as they come until Escape; the frame in which
+    // Escape arrives is still computed, drawn and shown.
+    void run();
+
+  private:
+    std::unique_ptr<Control> mControl;
+    std::unique_ptr<UI> mUI;
+};
+
+// The game's entry: seeds the enemies' random columns, builds the game, runs
+// it and ends the process (0 after Escape, 1 when an exception escapes the
+// frame loop). SDL's millisecond counter must already be running.
+int SDL_main(int argc, char* argv[]);
+
+#endif

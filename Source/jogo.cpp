@@ -1,0 +1,62 @@
+#include "jogo.h"
+
+#include <SDL.h>
+
+void applyEvent(const SDL_Event& e, unsigned int& mask, bool& done) {
+    if (e.type != SDL_KEYDOWN && e.type != SDL_KEYUP) {
+        return;
+    }
+    unsigned int bit = 0;
+    switch (e.key.keysym.sym) {
+    case SDLK_UP:
+        bit = kMaskUp;
+        break;
+    case SDLK_DOWN:
+        bit = kMaskDown;
+        break;
+    case SDLK_LEFT:
+        bit = kMaskLeft;
+        break;
+    case SDLK_RIGHT:
+        bit = kMaskRight;
+        break;
+    case SDLK_ESCAPE:
+        // A release counts too: Escape may already be down when the window opens.
+        done = true;
+        return;
+    default:
+        return;
+    }
+    if (e.type == SDL_KEYDOWN) {
+        mask |= bit;
+    } else {
+        mask &= ~bit;
+    }
+}
+
+Jogo::Jogo() {
+    mControl = std::make_unique<Control>();
+    mUI = std::make_unique<UI>();
+}
+
+Jogo::~Jogo() {
+    mControl.reset();
+    mUI.reset();
+}
+
+void Jogo::run() {
+    bool done = false;
+    SDL_Event e;
+    unsigned int mask = 0; // kept from frame to frame: it mirrors the keys held
+    while (!done) {
+        while (SDL_PollEvent(&e)) {
+            applyEvent(e, mask, done);
+        }
+        mControl->doEvents(mask);
+        mControl->doLogic();
+        mUI->drawBackground(mControl->getStage());
+        mUI->drawPC(mControl->getPCs());
+        mUI->drawNPC(mControl->getNPCs());
+        mUI->flip();
+    }
+}
