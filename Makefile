@@ -3,21 +3,40 @@
 #   make run    install what is missing, build Release, play
 #   make bench  build Release and run the benchmarks against their floors
 #   make assets draw the images and write the data files under data/ again
+#   make fuzz   fuzz every data reader for FUZZ_SECONDS each (default 5 minutes)
+#   make soak   play the sanitized game with random keys for SOAK_SECONDS (default 10 minutes)
 
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 TEST_DIR := build/test
 RELEASE_DIR := build/release
+FUZZ_DIR := build/fuzz
+FUZZ_SECONDS ?= 300
+SOAK_SECONDS ?= 600
 
-.PHONY: deps test run bench assets clean
+.PHONY: deps test test-build run bench assets fuzz fuzz-build soak clean
 
 deps:
 	@sh tools/install-deps.sh
 
-test: deps
+test: test-build fuzz-build
+	cd $(TEST_DIR) && ctest --output-on-failure --timeout 600
+	sh fuzz/run.sh $(FUZZ_DIR) 30
+
+test-build: deps
 	cmake -S . -B $(TEST_DIR) -DCMAKE_BUILD_TYPE=RelWithDebInfo \
 	      -DJOGO_WERROR=ON -DJOGO_SANITIZE=ON -DJOGO_TESTS=ON
 	cmake --build $(TEST_DIR) --parallel $(JOBS)
-	cd $(TEST_DIR) && ctest --output-on-failure --timeout 600
+
+fuzz-build: deps
+	CC=clang CXX=clang++ cmake -S . -B $(FUZZ_DIR) -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+	      -DJOGO_FUZZ=ON -DJOGO_TESTS=OFF
+	cmake --build $(FUZZ_DIR) --parallel $(JOBS)
+
+fuzz: fuzz-build
+	sh fuzz/run.sh $(FUZZ_DIR) $(FUZZ_SECONDS)
+
+soak: test-build
+	python3 tests/e2e/soak.py --game $(TEST_DIR)/jogo --seconds $(SOAK_SECONDS)
 
 $(RELEASE_DIR)/CMakeCache.txt:
 	cmake -S . -B $(RELEASE_DIR) -DCMAKE_BUILD_TYPE=Release -DJOGO_TESTS=OFF -DJOGO_BENCH=ON
