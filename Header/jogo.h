@@ -29,9 +29,17 @@ class Jogo {
     // Escape arrives is still computed, drawn and shown.
     void run();
 
+    // One frame: folds the pending events into the direction mask, runs a
+    // tick, draws and shows the result. False once Escape has been seen.
+    bool frame();
+
+    Control* getControl() { return mControl.get(); }
+    UI* getUI() { return mUI.get(); }
+
   private:
     std::unique_ptr<Control> mControl;
     std::unique_ptr<UI> mUI;
+    unsigned int mMask = 0; // kept from frame to frame: it mirrors the keys held
 };
 
 // The game's entry: seeds the enemies' random columns, builds the game, runs

@@ -45,18 +45,23 @@ Jogo::~Jogo() {
 }
 
 void Jogo::run() {
+    // No pacing: motion follows the millisecond clock, not the frame count.
+    while (frame()) {
+    }
+}
+
+bool Jogo::frame() {
     bool done = false;
     SDL_Event e;
-    unsigned int mask = 0; // kept from frame to frame: it mirrors the keys held
-    while (!done) {
-        while (SDL_PollEvent(&e)) {
-            applyEvent(e, mask, done);
-        }
-        mControl->doEvents(mask);
-        mControl->doLogic();
-        mUI->drawBackground(mControl->getStage());
-        mUI->drawPC(mControl->getPCs());
-        mUI->drawNPC(mControl->getNPCs());
-        mUI->flip();
+    // The whole queue, even after Escape: later key events still count.
+    while (SDL_PollEvent(&e)) {
+        applyEvent(e, mMask, done);
     }
+    mControl->doEvents(mMask);
+    mControl->doLogic();
+    mUI->drawBackground(mControl->getStage());
+    mUI->drawPC(mControl->getPCs());
+    mUI->drawNPC(mControl->getNPCs());
+    mUI->flip();
+    return !done;
 }

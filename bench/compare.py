@@ -8,6 +8,12 @@ import sys
 
 LIMITS = {"FullOverlap": 1.2}
 
+# Per-enemy cost of a tick: the largest roster against 100 enemies (linear
+# growth), and an absolute ceiling in nanoseconds.
+TICK = "BM_TickWithEnemiesOnScreen/"
+TICK_GROWTH_LIMIT = 1.5
+TICK_NS_LIMIT = 100.0
+
 
 def medians(path):
     with open(path) as f:
@@ -35,6 +41,14 @@ def main(path):
             verdict = "ok" if ratio <= limit else "OVER"
             failed |= ratio > limit
             print(f"ratio {game[0]} / {floor[0]} = {ratio:.2f} (limit {limit}) {verdict}")
+    ticks = {int(n[len(TICK):]): runs[n]["ns_per_enemy"] for n in runs if n.startswith(TICK)}
+    if 100 in ticks and ticks:
+        largest = max(ticks)
+        growth = ticks[largest] / ticks[100]
+        worst = max(ticks.values())
+        failed |= growth > TICK_GROWTH_LIMIT or worst > TICK_NS_LIMIT
+        print(f"tick cost per enemy at {largest} / at 100 = {growth:.2f} "
+              f"(limit {TICK_GROWTH_LIMIT}); worst {worst:.1f} ns (limit {TICK_NS_LIMIT})")
     return 1 if failed else 0
 
 
