@@ -1,6 +1,7 @@
 #ifndef JOGO_ACTORFILE_H
 #define JOGO_ACTORFILE_H
 
+#include "spritebase.h"
 #include "tokenreader.h"
 
 #include <fstream>
@@ -18,6 +19,11 @@ class ActorFile {
     // "<who>:: bad or missing value in file: ".
     std::string word();
     int integer();
+
+    // Reads `count` frame records (image name, state, display time in ms) into
+    // `frames`, in file order. A state below `lowestState` or above 6 ends
+    // the program with "<who>:: invalid state: ".
+    void readFrames(SpriteBase& frames, int count, int lowestState);
 
     // Ends the program with "<who>:: <message>: <file name>".
     [[noreturn]] void fail(const char* message);

@@ -27,6 +27,18 @@ int ActorFile::integer() {
     return value;
 }
 
+void ActorFile::readFrames(SpriteBase& frames, int count, int lowestState) {
+    for (int i = 0; i < count; ++i) {
+        const std::string sprite_file = word();
+        const int state = integer();
+        const int delay = integer();
+        if (state < lowestState || state >= kActorStateCount) {
+            fail("invalid state");
+        }
+        frames.addSprite(sprite_file, state, delay);
+    }
+}
+
 void ActorFile::fail(const char* message) {
     fatalError(std::cerr, std::string(mWho) + ":: " + message + ": " + mFile);
 }

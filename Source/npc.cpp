@@ -22,16 +22,8 @@ NPC::NPC(std::string npc_file, int time)
     }
     mFrames = std::make_shared<SpriteBase>();
     pSprite = mFrames.get();
-    for (int i = 0; i < bitmap_count; ++i) {
-        const std::string sprite_file = file.word();
-        const int sprite_state = file.integer();
-        const int anim_delay = file.integer();
-        // State 0 is refused although it names eInitial: an enemy never waits in it.
-        if (sprite_state <= 0 || sprite_state >= kActorStateCount) {
-            file.fail("invalid state");
-        }
-        pSprite->addSprite(sprite_file, sprite_state, anim_delay);
-    }
+    // State 0 is refused although it names eInitial: an enemy never waits in it.
+    file.readFrames(*pSprite, bitmap_count, Invulnerable);
 
     // Bottom edge on the top of the window, left edge somewhere in 200..599.
     mCoordY = -static_cast<float>(pSprite->getSurface(MainSprite, 0)->h);

@@ -12,15 +12,7 @@ PC::PC(std::string pc_file) : Actor(pc_file), mStageOver(false) {
     }
     mFrames = std::make_unique<SpriteBase>();
     pSprite = mFrames.get();
-    for (int i = 0; i < nsprites; ++i) {
-        const std::string sprite_file = file.word();
-        const int state = file.integer();
-        const int milisec = file.integer();
-        if (state < 0 || state >= kActorStateCount) {
-            file.fail("invalid state");
-        }
-        pSprite->addSprite(sprite_file, state, milisec);
-    }
+    file.readFrames(*pSprite, nsprites, eInitial);
     // Frame 0 of MainSprite places the ship: centred, just below the window.
     // Its first update pulls it up onto the bottom edge.
     mCoordX = static_cast<float>(400 - pSprite->getSurface(MainSprite, 0)->w / 2);
