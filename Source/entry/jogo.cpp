@@ -5,7 +5,13 @@
 
 #include <SDL.h>
 
+#include <cstdlib>
+
 int main(int argc, char* argv[]) {
+    // Without a display SDL would quietly fall back to drawing the game as
+    // coloured letters in the terminal. Ask for a window unless the player
+    // chose a driver: no display then means the screen's error and status 1.
+    setenv("SDL_VIDEODRIVER", "x11", 0);
     SDL_Init(SDL_INIT_NOPARACHUTE);
     return SDL_main(argc, argv);
 }
