@@ -38,7 +38,7 @@ void SpriteBase::checkStep(int state, int step) const {
 
 void SpriteBase::addSprite(std::string file, int state, int delay) {
     checkState(state);
-    GenericSurface* surface = IMG_Load(file.c_str());
+    GenericSurface* surface = LoadImage(file);
     if (surface == nullptr) {
         fatalError(std::cout, "SpriteBase:: Error getting sprite" + file);
     }

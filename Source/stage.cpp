@@ -34,7 +34,7 @@ Stage::Stage(std::string file)
     if (reader.word(bmp_file) != TokenReader::eRead) {
         stageError("error on file", file);
     }
-    pBackground.reset(IMG_Load(bmp_file.c_str()));
+    pBackground.reset(LoadImage(bmp_file));
     if (!pBackground) {
         stageError("error loading background", bmp_file);
     }

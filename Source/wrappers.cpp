@@ -1,6 +1,7 @@
 #include "wrappers.h"
 
 #include <SDL.h>
+#include <SDL_image.h>
 
 #include <climits>
 
@@ -13,6 +14,17 @@ GenericSurface* CreateSurface(uint32_t flags, uint32_t w, uint32_t h, uint32_t b
 void BlitSurface(GenericSurface* src, GenericRect* srcrect, GenericSurface* dest,
                  GenericRect* destrect) {
     SDL_UpperBlit(src, srcrect, dest, destrect);
+}
+
+GenericSurface* LoadImage(const std::string& file) {
+    SDL_RWops* source = SDL_RWFromFile(file.c_str(), "rb");
+    if (source == nullptr) {
+        return nullptr;
+    }
+    // IMG_isPNG looks at the signature and puts the read position back.
+    GenericSurface* image = IMG_isPNG(source) ? IMG_LoadPNG_RW(source) : nullptr;
+    SDL_RWclose(source);
+    return image;
 }
 
 void FreeSurface(GenericSurface* s) {
