@@ -25,10 +25,11 @@ void BlitSurface(GenericSurface* src, GenericRect* srcrect, GenericSurface* dest
                  GenericRect* destrect);
 
 // Loads the PNG image `file` (relative to the working directory) into a new
-// surface owned by the caller; null when the file cannot be read, does not
-// start with the PNG signature, or is a broken PNG. Whatever the file's name,
-// no other format reaches SDL_image: its GIF and XPM decoders hang or crash on
-// a file that ends early.
+// surface owned by the caller; null when the file cannot be read, is not a
+// PNG, is cut short (every chunk must be whole, up to IEND) or is otherwise
+// broken. Whatever the file's name, no other format reaches SDL_image: its
+// GIF and XPM decoders hang or crash on a file that ends early, and so does
+// its PNG reader on a PNG that ends early.
 GenericSurface* LoadImage(const std::string& file);
 
 // Releases a surface; a null surface is ignored.

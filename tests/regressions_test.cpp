@@ -12,10 +12,13 @@
 #include <SDL.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <csignal>
 #include <cstdlib>
+#include <stdexcept>
 #include <string>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -30,6 +33,15 @@ std::string describe(const ChildResult& r) {
     return r.exited ? "exit status " + std::to_string(r.status)
                     : "killed by signal " + std::to_string(r.status) +
                           (r.status == SIGALRM ? " (hung)" : "");
+}
+
+// At most the first 300 characters, and the length when there is more: a
+// decoder that loops may write megabytes of warnings.
+std::string head(const std::string& text) {
+    if (text.size() <= 300) {
+        return text;
+    }
+    return text.substr(0, 300) + "... (" + std::to_string(text.size()) + " bytes)";
 }
 
 struct CutFile {
@@ -59,8 +71,8 @@ TEST(Regression, ACutOffGifOrXpmFrameEndsTheGameWithItsLine) {
             table.addSprite("data/ship.png", MainSprite, 100);
         });
         EXPECT_TRUE(r.exited && r.status == 1) << describe(r);
-        EXPECT_EQ(r.out, "SpriteBase:: Error getting spritedata/ship.png\n");
-        EXPECT_EQ(r.err, "") << "no sanitizer report";
+        EXPECT_EQ(head(r.out), "SpriteBase:: Error getting spritedata/ship.png\n");
+        EXPECT_EQ(head(r.err), "") << "no sanitizer report";
     }
 }
 
@@ -78,7 +90,7 @@ TEST(Regression, ACutOffGifOrXpmBackgroundFailsTheStage) {
             }
         });
         EXPECT_TRUE(r.exited && r.status == 3) << "thrown; " << describe(r);
-        EXPECT_EQ(r.err, "Stage:: error loading background: data/bg.png\n");
+        EXPECT_EQ(head(r.err), "Stage:: error loading background: data/bg.png\n");
     }
 }
 
@@ -96,12 +108,94 @@ TEST(Regression, OnlyPngDataIsLoadedWhateverTheName) {
         table.addSprite("data/ship.png", MainSprite, 100);
     });
     EXPECT_TRUE(r.exited && r.status == 1) << describe(r);
-    EXPECT_EQ(r.out, "SpriteBase:: Error getting spritedata/ship.png\n");
+    EXPECT_EQ(head(r.out), "SpriteBase:: Error getting spritedata/ship.png\n");
 
     writeFrame("data/ship.bmp", 3, 2);
     SpriteBase table;
     table.addSprite("data/ship.bmp", MainSprite, 100);
     EXPECT_EQ(table.getSurface(MainSprite, 0)->w, 3);
+}
+
+// An 8x8 palette PNG whose colour 0 is transparent: a tRNS chunk, as paint
+// programs write indexed images with transparency.
+std::vector<uint8_t> paletteWithTransparency() {
+    PngImage image;
+    image.width = 8;
+    image.height = 8;
+    image.colorType = 3;
+    image.palette = {0, 0, 0, 255, 0, 0};
+    image.trns = {0};
+    image.rows.assign(64, 1);
+    return encodePng(image);
+}
+
+// Where a chunk starts: its length field.
+size_t chunkAt(const std::vector<uint8_t>& png, const char* type) {
+    for (size_t i = 8; i + 8 <= png.size(); ++i) {
+        if (std::equal(type, type + 4, png.begin() + static_cast<long>(i) + 4)) {
+            return i;
+        }
+    }
+    throw std::runtime_error("no such chunk");
+}
+
+// SDL_image feeds libpng from the file and never tells it that the file has
+// ended: past the end libpng sees the last bytes it read again. A PNG cut in
+// its tRNS chunk then reads that chunk's bad checksum over and over, forever
+// (the image fuzzer found it by stretching the chunk's length). Cut anywhere
+// else, libpng got garbage instead of a clean "the file ends here".
+std::vector<CutFile> cutPngs() {
+    const std::vector<uint8_t> whole = paletteWithTransparency();
+    const size_t trns = chunkAt(whole, "tRNS");
+    const size_t iend = chunkAt(whole, "IEND");
+    auto text = [](const std::vector<uint8_t>& bytes) {
+        return std::string(bytes.begin(), bytes.end());
+    };
+    std::vector<uint8_t> stretched = whole;
+    stretched[trns + 2] = 0x08; // the one-byte tRNS now claims 2049 bytes
+    return {
+        {"cut inside tRNS", text({whole.begin(), whole.begin() + static_cast<long>(trns) + 9})},
+        {"cut inside tRNS's checksum",
+         text({whole.begin(), whole.begin() + static_cast<long>(trns) + 11})},
+        {"tRNS longer than the file", text(stretched)},
+        {"no IEND", text({whole.begin(), whole.begin() + static_cast<long>(iend)})},
+    };
+}
+
+TEST(Regression, ACutOffPngFrameOrBackgroundEndsTheGameWithItsLine) {
+    ScratchDir dir;
+    writeStageFile("data/fase1.txt", "data/bg.png", {});
+    for (const CutFile& c : cutPngs()) {
+        SCOPED_TRACE(c.name);
+        writeText("data/ship.png", c.bytes);
+        writeText("data/bg.png", c.bytes);
+        ChildResult r = runWithAlarm([] {
+            SpriteBase table;
+            table.addSprite("data/ship.png", MainSprite, 100);
+        });
+        EXPECT_TRUE(r.exited && r.status == 1) << "frame: " << describe(r);
+        EXPECT_EQ(head(r.out), "SpriteBase:: Error getting spritedata/ship.png\n");
+
+        r = runWithAlarm([] {
+            try {
+                Stage stage("data/fase1.txt");
+            } catch (const std::exception&) {
+                std::exit(3);
+            }
+        });
+        EXPECT_TRUE(r.exited && r.status == 3) << "background: " << describe(r);
+        EXPECT_EQ(head(r.err), "Stage:: error loading background: data/bg.png\n");
+    }
+    // The whole file loads, and so does one with bytes after its end.
+    std::vector<uint8_t> whole = paletteWithTransparency();
+    writeBytes("data/ship.png", whole);
+    whole.insert(whole.end(), {'n', 'o', 't', 'e', '\n'});
+    writeBytes("data/bg.png", whole);
+    SpriteBase table;
+    table.addSprite("data/ship.png", MainSprite, 100);
+    table.addSprite("data/bg.png", MainSprite, 100);
+    EXPECT_EQ(table.getSurface(MainSprite, 0)->w, 8);
+    EXPECT_EQ(table.getSurface(MainSprite, 1)->w, 8);
 }
 
 } // namespace
