@@ -1,0 +1,345 @@
+"""The game as a player meets it: the real binary in a private X server, keys
+through XTEST, and what ends up in its window.
+
+Most tests run a small made-up game (harness.GameData): one-colour sprites in
+pure colours over a background whose channels stay in 64..160, so a sprite is
+found by its colour alone and a scroll changes every row of the picture.
+"""
+
+import os
+import signal
+import unittest
+
+from harness import SCREEN_H, SCREEN_W, SOURCE_DIR, E2ETestCase, hexcolor, hold_for, wait_until
+
+MAGENTA = (255, 0, 255)
+GREEN = (0, 255, 0)
+YELLOW = (255, 255, 0)
+RED = (255, 0, 0)
+CYAN = (0, 255, 255)
+
+SHIP = 40  # the small game's ship is 40x40
+START = (SCREEN_W // 2 - SHIP // 2, SCREEN_H - SHIP)  # centred on the bottom edge
+
+
+def box_at(x, y, w=SHIP, h=SHIP):
+    return (x, y, x + w - 1, y + h - 1)
+
+
+RELEASE = r"Control:: enemy on screen, time: (\d+)"
+COLLISION = "Control:: NPC/PC collision"
+
+
+class GameTestCase(E2ETestCase):
+    def small_game(self, rows=3000, enemies=(), enemy_alpha=255):
+        """A magenta 40x40 ship over a `rows`-tall background; `enemies` are
+        appearance times of 40x40 red enemies with the given alpha."""
+        data = self.data()
+        ship = data.sprite("ship.png", SHIP, SHIP, MAGENTA)
+        data.player([(ship, 2, 100)])
+        enemy = data.enemy("npc.txt", [(data.sprite("npc.png", 40, 40, RED, enemy_alpha), 2, 100)])
+        data.stage(data.background(rows), [(enemy, t) for t in enemies])
+        return data
+
+    def play(self, data):
+        """Starts the game on `data`, waits for its window and focuses it."""
+        game = self.game(data.root)
+        game.wait_line("UI:: inicializacao ok")
+        game.open_window()
+        return game
+
+    def ship(self, game):
+        """(pixel count, bounding box) of the magenta ship in the window."""
+        return game.find(8, MAGENTA)[0]
+
+    def wait_ship_at(self, game, box, timeout=10):
+        """Waits until the whole ship, and nothing else magenta, is at `box`."""
+        wait_until(lambda: self.ship(game) == (SHIP * SHIP, box), timeout,
+                   lambda: "the ship at %s (now %s)" % (box, self.ship(game)))
+
+    def quit(self, game):
+        self.xvfb.key("Escape")
+        self.assertExitsCleanly(game)
+        self.assertEqual(game.stderr(), "")
+
+
+class StartupTest(GameTestCase):
+    def test_shipped_game_loads_in_file_order_and_releases_enemies_on_time(self):
+        def tokens(name):
+            with open(os.path.join(SOURCE_DIR, name)) as f:
+                return f.read().split()
+
+        def frame_lines(toks):  # toks starts at the frame count
+            return ["SpriteBase:: loaded %s state=%d delay=%d"
+                    % (toks[1 + 3 * i], int(toks[2 + 3 * i]), int(toks[3 + 3 * i]))
+                    for i in range(int(toks[0]))]
+
+        stage = tokens("data/fase1.txt")
+        records = [stage[2 + 4 * i:6 + 4 * i] for i in range(int(stage[1]))]
+        expected = []
+        for enemy_file, _, _, _ in records:
+            expected += frame_lines(tokens(enemy_file)[7:])
+        expected.append("Loaded NPCS: %d" % len(records))
+        expected += frame_lines(tokens("data/pc_1.txt"))
+        expected += ["PC:: player carregado: data/pc_1.txt", "Contro:: init ok",
+                     "UI:: inicializacao ok"]
+
+        game = self.game(SOURCE_DIR)
+        ready, _ = game.wait_line("UI:: inicializacao ok", timeout=60)
+        self.assertEqual(game.lines()[:ready + 1], expected)
+        game.open_window()
+
+        first = min(int(time) for _, time, _, _ in records)
+        _, m = game.wait_line(RELEASE, start=ready + 1, timeout=first / 1000 + 20)
+        self.assertGreater(int(m.group(1)), first)
+        self.assertLess(int(m.group(1)), first + 1000, "released long after its time")
+        self.quit(game)
+
+    def test_enemies_come_out_after_their_times_in_time_order(self):
+        # Out of order in the file; translucent, so none can hit the ship.
+        times = [600, 0, 300, 300]
+        game = self.play(self.small_game(enemies=times, enemy_alpha=254))
+        released = []
+        at = 0
+        for _ in times:
+            at, m = game.wait_line(RELEASE, start=at, timeout=10)
+            released.append(int(m.group(1)))
+            at += 1
+        for due, shown in zip(sorted(times), released):
+            self.assertGreater(shown, due, released)
+        self.assertEqual(released, sorted(released))
+        self.quit(game)
+        self.assertEqual(len([l for l in game.lines() if l.startswith("Control:: enemy")]),
+                         len(times), "an enemy came out twice")
+
+    def test_fails_with_one_line_and_status_1(self):
+        empty = self.data()  # a working directory without data/
+        cases = [
+            ("no display", dict(cwd=SOURCE_DIR, display=False),
+             r"UI:: Unable to (switch video mode|init SDL): .+\n", "Contro:: init ok"),
+            ("no data/", dict(cwd=empty.root),
+             r"Stage:: error on file: data/fase1.txt\nException during stage creation\n", None),
+        ]
+        for name, kwargs, stderr, last in cases:
+            with self.subTest(name):
+                program = self.game(**kwargs)
+                self.assertExitsCleanly(program, timeout=60, status=1)
+                self.assertRegex(program.stderr(), "^" + stderr + "$")
+                lines = program.lines()
+                self.assertEqual(lines[-1] if lines else None, last)
+
+
+class SteeringTest(GameTestCase):
+    def test_arrows_steer_to_every_edge_and_no_further(self):
+        game = self.play(self.small_game())
+        self.wait_ship_at(game, box_at(*START))
+        right, bottom = SCREEN_W - SHIP, SCREEN_H - SHIP
+        steps = [  # keys held, where the ship must end up
+            (["Left", "Right"], box_at(right, bottom)),  # right beats left
+            (["Up"], box_at(right, 0)),
+            (["Left"], box_at(0, 0)),
+            (["Up", "Down"], lambda box: box[0] == 0 and box[1] >= 100),  # down beats up
+            (["Down"], box_at(0, bottom)),
+        ]
+        for keys, where in steps:
+            with self.subTest(keys=keys):
+                self.xvfb.keydown(*keys)
+                try:
+                    if callable(where):
+                        wait_until(lambda: where(self.ship(game)[1]), 10,
+                                   lambda: "the ship moving down (now %s)" % (self.ship(game),))
+                    else:
+                        self.wait_ship_at(game, where)
+                finally:
+                    self.xvfb.keyup(*keys)
+        self.quit(game)
+
+    def test_ship_stops_when_the_key_is_released(self):
+        game = self.play(self.small_game())
+        self.wait_ship_at(game, box_at(*START))
+        self.xvfb.keydown("Left")
+        wait_until(lambda: self.ship(game)[1][0] < START[0] - 40, 10, "the ship moving left")
+        self.xvfb.keyup("Left")
+
+        previous = [None]
+
+        def settled():  # two looks in a row agree
+            now = self.ship(game)
+            same, previous[0] = now == previous[0], now
+            return same
+
+        wait_until(settled, 10, "the ship to stop")
+        stopped = previous[0]
+        self.assertEqual(stopped[0], SHIP * SHIP)
+        self.assertGreater(stopped[1][0], 0, "the ship went on to the edge")
+        hold_for(0.4, lambda: self.assertEqual(self.ship(game), stopped))
+        self.quit(game)
+
+
+class OtherInputTest(GameTestCase):
+    def test_other_keys_and_the_mouse_do_not_steer(self):
+        game = self.play(self.small_game())
+        self.wait_ship_at(game, box_at(*START))
+        keys = ["space", "a", "Return", "Tab", "BackSpace", "Shift_L", "Control_L", "F1"]
+        self.xvfb.keydown(*keys)
+        try:
+            self.xvfb.xdotool("mousemove", "100", "100", "mousemove", "700", "300",
+                              "click", "1", "click", "3")
+            hold_for(0.5, lambda: self.assertEqual(self.ship(game),
+                                                   (SHIP * SHIP, box_at(*START))))
+        finally:
+            self.xvfb.keyup(*keys)
+        self.assertTrue(game.alive())
+        # The same window still takes the arrows.
+        self.xvfb.keydown("Right")
+        wait_until(lambda: self.ship(game)[1][0] > START[0], 10, "the ship moving right")
+        self.xvfb.keyup("Right")
+        self.quit(game)
+
+
+class CollisionTest(GameTestCase):
+    def collision_game(self, enemy_alpha):
+        """An 800-wide green ship, so the enemy's random column cannot miss it,
+        and a red enemy out at once. Explosions: yellow ship, cyan enemy, two
+        frames of 600 ms each, and nothing after them."""
+        data = self.data()
+        ship = data.sprite("ship.png", SCREEN_W, SHIP, GREEN)
+        boom = data.sprite("boom.png", SCREEN_W, SHIP, YELLOW)
+        data.player([(ship, 2, 100), (boom, 5, 600), (boom, 5, 600)])
+        enemy = data.sprite("npc.png", 40, 40, RED, enemy_alpha)
+        enemy_boom = data.sprite("npc_boom.png", 40, 40, CYAN)
+        npc = data.enemy("npc.txt", [(enemy, 2, 100), (enemy_boom, 5, 600), (enemy_boom, 5, 600)])
+        data.stage(data.background(3000), [(npc, 0)])
+        return data
+
+    def test_ship_and_enemy_explode_in_place_then_vanish(self):
+        game = self.play(self.collision_game(255))
+        game.wait_line(RELEASE)
+        game.wait_line(COLLISION, timeout=15)
+
+        enemy_boxes = []
+        seen_ship_explode = []
+
+        def all_gone():
+            ship, ship_boom, enemy, enemy_boom = game.find(8, GREEN, YELLOW, RED, CYAN)
+            if ship_boom[0]:
+                seen_ship_explode.append(ship_boom[1])
+            if enemy_boom[0]:
+                enemy_boxes.append(enemy_boom[1])
+            return not (ship[0] or ship_boom[0] or enemy[0] or enemy_boom[0])
+
+        wait_until(all_gone, 15, "ship and enemy to vanish")
+        self.assertTrue(seen_ship_explode, "the ship's explosion was never shown")
+        self.assertEqual(set(seen_ship_explode), {(0, SCREEN_H - SHIP, SCREEN_W - 1, SCREEN_H - 1)})
+        self.assertGreaterEqual(len(enemy_boxes), 2, "the enemy's explosion was hardly shown")
+        self.assertEqual(len(set(enemy_boxes)), 1, "the exploding enemy moved: %s" % enemy_boxes)
+        self.assertGreaterEqual(enemy_boxes[0][3], SCREEN_H - SHIP, "exploded above the ship")
+
+        # The scroll has stopped for good: the picture no longer changes.
+        still = game.shot()
+        hold_for(0.5, lambda: self.assertTrue(game.shot() == still, "the picture changed"))
+        self.quit(game)
+
+    def test_enemy_without_fully_opaque_pixels_passes_through(self):
+        game = self.play(self.collision_game(254))
+        game.wait_line(RELEASE)
+        wait_until(lambda: game.box(RED), 10, "the enemy in the window")
+        # It can leave only through the ship, which spans the bottom rows.
+        wait_until(lambda: game.box(RED) is None, 10, "the enemy to fall out of the window")
+        self.assertEqual(game.find(8, GREEN)[0], (SCREEN_W * SHIP, (0, SCREEN_H - SHIP,
+                                                                    SCREEN_W - 1, SCREEN_H - 1)))
+        self.assertNotIn(COLLISION, game.lines())
+        self.quit(game)
+
+
+class StageEndTest(GameTestCase):
+    def test_ship_flies_off_and_the_keys_no_longer_steer(self):
+        # 150 rows above the first window: the stage ends about 3 s in.
+        game = self.play(self.small_game(rows=SCREEN_H + 150))
+        self.xvfb.keydown("Down")
+        try:
+            def rising():
+                count, box = self.ship(game)
+                self.assertTrue(count, "the ship left before it was seen rising")
+                self.assertEqual(box[0], START[0])
+                return box[1] < START[1] - 20
+
+            wait_until(rising, 15, "the ship to rise while Down is held")
+            self.xvfb.keydown("Right")
+            seen = []
+
+            def gone():
+                count, box = self.ship(game)
+                if count:
+                    seen.append(box)
+                return count == 0
+
+            wait_until(gone, 10, "the ship to leave the window")
+            self.assertTrue(seen, "the ship was not seen climbing with Right held")
+            for box in seen:
+                self.assertEqual((box[0], box[2]), (START[0], START[0] + SHIP - 1), seen)
+            hold_for(0.5, lambda: self.assertEqual(self.ship(game)[0], 0, "the ship came back"))
+        finally:
+            self.xvfb.keyup("Right", "Down")
+        self.quit(game)
+
+
+class QuitTest(GameTestCase):
+    def test_escape_exits_0_after_drawing_its_frame(self):
+        self.underlay()  # keeps the game's last picture once its window is gone
+        game = self.play(self.small_game())
+        self.wait_ship_at(game, box_at(*START))
+        # Frozen, the game finds Right and Escape waiting together when it
+        # goes on: the frame that sees Escape must still steer and be shown.
+        os.kill(game.pid, signal.SIGSTOP)
+        try:
+            self.xvfb.keydown("Right")
+            self.xvfb.key("Escape")
+        finally:
+            os.kill(game.pid, signal.SIGCONT)
+        try:
+            self.assertExitsCleanly(game)
+        finally:
+            self.xvfb.keyup("Right")
+        count, box = self.xvfb.find("root", 8, hexcolor(MAGENTA))[0]
+        self.assertEqual(count, SHIP * SHIP)
+        x, y = box[0] - game.origin[0], box[1] - game.origin[1]
+        self.assertEqual(y, START[1])
+        self.assertGreater(x, START[0], "the last picture is from before Escape")
+
+    def test_escape_released_without_its_press_exits_0(self):
+        game = self.play(self.small_game())
+        self.wait_ship_at(game, box_at(*START))
+        # The press goes nowhere; back in focus, SDL counts Escape as held.
+        self.xvfb.focus_none()
+        self.xvfb.keydown("Escape")
+        released = False
+        try:
+            game.focus()
+            self.xvfb.keydown("Right")  # the game still runs and steers
+            wait_until(lambda: self.ship(game)[1][0] > START[0], 10, "the ship moving right")
+            self.xvfb.keyup("Right")
+            self.assertTrue(game.alive())
+            self.xvfb.keyup("Escape")
+            released = True
+        finally:
+            if not released:
+                self.xvfb.keyup("Escape")
+        self.assertExitsCleanly(game)
+
+    def test_close_button_is_ignored(self):
+        game = self.play(self.small_game())
+        self.wait_ship_at(game, box_at(*START))
+        self.xvfb.helper("close", game.window)
+        # Comes after the close request, so the game has handled that.
+        self.xvfb.keydown("Right")
+        try:
+            self.wait_ship_at(game, box_at(SCREEN_W - SHIP, START[1]))
+        finally:
+            self.xvfb.keyup("Right")
+        self.assertTrue(game.alive())
+        self.quit(game)
+
+
+if __name__ == "__main__":
+    unittest.main()
