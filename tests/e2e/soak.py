@@ -125,9 +125,11 @@ def main():
         else:
             status = game.wait_exit(5)
         sampler.stop()
+        err = game.stderr()
+        print("soak: exit status %d, standard error %s"
+              % (status, "empty" if not err else "%d bytes (below)" % len(err)))
         if status != 0:
             failures.append("exit status %d" % status)
-        err = game.stderr()
         if sanitizer_report(err):
             failures.append("sanitizer report on standard error")
         if err:
