@@ -29,7 +29,9 @@ void BlitSurface(GenericSurface* src, GenericRect* srcrect, GenericSurface* dest
 // PNG, is cut short (every chunk must be whole, up to IEND) or is otherwise
 // broken. Whatever the file's name, no other format reaches SDL_image: its
 // GIF and XPM decoders hang or crash on a file that ends early, and so does
-// its PNG reader on a PNG that ends early.
+// its PNG reader on a PNG that ends early. A grey PNG with a transparent grey
+// level comes back as 32-bit RGBA, like an RGBA PNG (SDL_image gets its
+// colours wrong).
 GenericSurface* LoadImage(const std::string& file);
 
 // Releases a surface; a null surface is ignored.

@@ -43,6 +43,34 @@ bool wholePng(const std::vector<uint8_t>& bytes) {
     return false;
 }
 
+// SDL_image gives a grey PNG with a transparent grey level (a tRNS chunk) as
+// two bytes a pixel, grey then alpha, but with the colour masks of a
+// three-byte image: it is drawn green and its transparent level shows. Its
+// blue mask reaching past the pixel's 16 bits gives it away. Rebuilds it as
+// the 32-bit RGBA surface an RGBA PNG loads as; null if SDL cannot make one.
+GenericSurface* greyAlphaAsRgba(GenericSurface* broken) {
+    const bool little = SDL_BYTEORDER == SDL_LIL_ENDIAN;
+    GenericSurface* rgba = SDL_CreateRGBSurface(
+        SDL_SWSURFACE, broken->w, broken->h, 32, little ? 0x000000FFu : 0xFF000000u,
+        little ? 0x0000FF00u : 0x00FF0000u, little ? 0x00FF0000u : 0x0000FF00u,
+        little ? 0xFF000000u : 0x000000FFu);
+    if (rgba == nullptr) {
+        return nullptr;
+    }
+    for (int y = 0; y < broken->h; ++y) {
+        const uint8_t* from = static_cast<const uint8_t*>(broken->pixels) +
+                              static_cast<ptrdiff_t>(y) * broken->pitch;
+        uint8_t* to = static_cast<uint8_t*>(rgba->pixels) + static_cast<ptrdiff_t>(y) * rgba->pitch;
+        for (int x = 0; x < broken->w; ++x) {
+            const uint8_t grey = from[2 * x];
+            const uint8_t alpha = from[2 * x + 1];
+            const uint8_t pixel[4] = {grey, grey, grey, alpha}; // R, G, B, A in memory
+            std::copy(pixel, pixel + 4, to + 4 * x);
+        }
+    }
+    return rgba;
+}
+
 } // namespace
 
 GenericSurface* CreateSurface(uint32_t flags, uint32_t w, uint32_t h, uint32_t bpp, uint32_t r,
@@ -78,6 +106,11 @@ GenericSurface* LoadImage(const std::string& file) {
     }
     GenericSurface* image = IMG_LoadPNG_RW(source);
     SDL_RWclose(source);
+    if (image != nullptr && image->format->BytesPerPixel == 2 && image->format->Bmask > 0xFFFF) {
+        GenericSurface* fixed = greyAlphaAsRgba(image);
+        SDL_FreeSurface(image);
+        image = fixed;
+    }
     return image;
 }
 
