@@ -442,7 +442,10 @@ class E2ETestCase(unittest.TestCase):
 
     def _finish(self):
         try:
-            failed = not getattr(self._outcome, "success", True)
+            result = getattr(getattr(self, "_outcome", None), "result", None)
+            failed = result is not None and any(
+                getattr(test, "test_case", test) is self  # a subtest names its test
+                for test, _ in list(result.failures) + list(result.errors))
             if failed and ARTIFACTS:
                 os.makedirs(ARTIFACTS, exist_ok=True)
                 try:
