@@ -1,0 +1,139 @@
+// The images the data files name: the fuzzed bytes are data/img.png, used
+// once as the ship's only frame (the player file's frame table loads it; it
+// is tested for collisions against frames of every layout, overlapping its
+// last row and column, and drawn at the window's edges) and once as the
+// stage's background (scrolled to the end and drawn every tick).
+
+#include "fuzz_support.h"
+#include "pc.h"
+#include "png.h"
+#include "stage.h"
+
+#include <cstring>
+#include <stdexcept>
+#include <vector>
+
+namespace {
+
+uint32_t crc32(const uint8_t* data, size_t n) {
+    static uint32_t table[256];
+    if (table[1] == 0) {
+        for (uint32_t i = 0; i < 256; ++i) {
+            uint32_t c = i;
+            for (int k = 0; k < 8; ++k) {
+                c = (c & 1) ? 0xEDB88320u ^ (c >> 1) : c >> 1;
+            }
+            table[i] = c;
+        }
+    }
+    uint32_t crc = 0xFFFFFFFFu;
+    for (size_t i = 0; i < n; ++i) {
+        crc = table[(crc ^ data[i]) & 0xFF] ^ (crc >> 8);
+    }
+    return ~crc;
+}
+
+uint32_t get32(const uint8_t* p) {
+    return (uint32_t{p[0]} << 24) | (uint32_t{p[1]} << 16) | (uint32_t{p[2]} << 8) | p[3];
+}
+
+// Gives every whole chunk of a PNG its right checksum again, so that a
+// mutated header or palette reaches the decoder instead of failing the check.
+void fixPngChecksums(uint8_t* data, size_t size) {
+    static const uint8_t signature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+    if (size < 8 || std::memcmp(data, signature, 8) != 0) {
+        return;
+    }
+    size_t pos = 8;
+    while (pos + 12 <= size) {
+        const uint32_t length = get32(data + pos);
+        if (length > size - pos - 12) {
+            return;
+        }
+        const uint32_t crc = crc32(data + pos + 4, 4 + length);
+        uint8_t* out = data + pos + 8 + length;
+        for (int i = 0; i < 4; ++i) {
+            out[i] = static_cast<uint8_t>(crc >> (24 - 8 * i));
+        }
+        pos += 12 + length;
+    }
+}
+
+void asFrame() {
+    PC pc("data/pc_img.txt");
+    pc.setState(MainSprite);
+    GenericSurface* frame = pc.getSurface();
+    const int w = frame->w;
+    const int h = frame->h;
+    collideEverywhere(frame, 0, 0);
+    collideEverywhere(frame, 795, 597);
+    collideEverywhere(frame, -w + 1, -h + 1);
+
+    UI& ui = fuzzScreen();
+    std::vector<PC*> players{&pc};
+    const float places[][2] = {
+        {0.0f, 0.0f},
+        {static_cast<float>(800 - w), static_cast<float>(600 - h)},
+        {799.0f, 599.0f},
+        {static_cast<float>(1 - w), static_cast<float>(1 - h)},
+        {-32768.0f, 32767.0f},
+    };
+    for (const auto& p : places) {
+        pc.setCoordX(p[0]);
+        pc.setCoordY(p[1]);
+        ui.drawPC(&players);
+    }
+    // The ship's own moves hold it inside the window from the frame's size.
+    pc.setVelocity(0.4f, -0.25f);
+    for (int t = 16; t < 200; t += 16) {
+        pc.updatePosition(t);
+        ui.drawPC(&players);
+    }
+}
+
+void asBackground() {
+    Stage stage("data/fase_img.txt");
+    UI& ui = fuzzScreen();
+    for (int t : {0, 1, 20, 1000, 20000, 60000, 700000, 2000000000}) {
+        stage.calcCurrentSurface(t);
+        ui.drawBackground(&stage);
+    }
+    ui.flip();
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    fuzzSetUp();
+    writeText("data/pc_img.txt", "1\ndata/img.png 2 50\n");
+    writeText("data/fase_img.txt", "data/img.png 1\ndata/npc.txt 500 0 0\n");
+    return 0;
+}
+
+extern "C" size_t LLVMFuzzerMutate(uint8_t* data, size_t size, size_t maxSize);
+
+// libFuzzer's own mutations, then, three times in four, the checksums fixed:
+// the fourth keeps exercising the checksum check itself.
+extern "C" size_t LLVMFuzzerCustomMutator(uint8_t* data, size_t size, size_t maxSize,
+                                          unsigned int seed) {
+    size = LLVMFuzzerMutate(data, size, maxSize);
+    if (seed % 4 != 0) {
+        fixPngChecksums(data, size);
+    }
+    return size;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    writeInput("data/img.png", data, size);
+    try {
+        asFrame();
+    } catch (const FatalExit&) {
+        // "SpriteBase:: Error getting sprite..." and exit(1)
+    }
+    try {
+        asBackground();
+    } catch (const std::runtime_error&) {
+        // "Stage:: error loading background: ..." and the controller's exit(1)
+    }
+    return 0;
+}

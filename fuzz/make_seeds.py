@@ -1,0 +1,169 @@
+#!/usr/bin/env python3
+"""Writes the fuzz targets' seed corpus under fuzz/corpus/<target>/.
+
+Small valid and broken files for each reader. The names the text files give
+are those the fuzz targets write into their scratch data/ folder. Images of
+formats other than PNG are made with ImageMagick's convert when it is there.
+Run it again after changing a seed; the files are committed.
+"""
+
+import os
+import shutil
+import struct
+import subprocess
+import tempfile
+import zlib
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+CORPUS = os.path.join(HERE, "corpus")
+
+
+def write(target, name, data):
+    folder = os.path.join(CORPUS, target)
+    os.makedirs(folder, exist_ok=True)
+    if isinstance(data, str):
+        data = data.encode()
+    with open(os.path.join(folder, name), "wb") as f:
+        f.write(data)
+
+
+def chunk(kind, body):
+    out = struct.pack(">I", len(body)) + kind + body
+    return out + struct.pack(">I", zlib.crc32(kind + body) & 0xFFFFFFFF)
+
+
+def png(w, h, color_type=6, depth=8, rows=None, palette=None, trns=None, idat=None):
+    """rows: the packed scanlines without filter bytes."""
+    channels = {0: 1, 2: 3, 3: 1, 4: 2, 6: 4}[color_type]
+    row_bytes = (w * channels * depth + 7) // 8
+    if rows is None:
+        rows = bytes((x * 37 + y * 11) & 0xFF for y in range(h) for x in range(row_bytes))
+    raw = b"".join(b"\0" + rows[y * row_bytes:(y + 1) * row_bytes] for y in range(h))
+    out = b"\x89PNG\r\n\x1a\n"
+    out += chunk(b"IHDR", struct.pack(">IIBBBBB", w, h, depth, color_type, 0, 0, 0))
+    if palette is not None:
+        out += chunk(b"PLTE", palette)
+    if trns is not None:
+        out += chunk(b"tRNS", trns)
+    out += chunk(b"IDAT", zlib.compress(raw, 9) if idat is None else idat)
+    return out + chunk(b"IEND", b"")
+
+
+def rgba(w, h, alpha):
+    return bytes(v for y in range(h) for x in range(w)
+                 for v in (x * 9 & 0xFF, y * 5 & 0xFF, 128, alpha(x, y)))
+
+
+def text_seeds():
+    # The stage file: background, count, records "enemy time min max".
+    write("stage", "valid", "data/bg.png\n3\ndata/npc.txt 2000 0 0\n"
+                            "data/npc.txt 100 0 0\ndata/npc.txt 2000 0 0\n")
+    write("stage", "no-enemies", "data/bg.png 0\n")
+    write("stage", "negative-count", "data/bg.png -3 data/npc.txt 1 0 0\n")
+    write("stage", "short-background", "data/frame.png 1 data/npc.txt 0 0 0\n")
+    write("stage", "background-not-image", "data/npc.txt 0\n")
+    write("stage", "background-missing", "data/none.png 0\n")
+    write("stage", "count-not-number", "data/bg.png many\n")
+    write("stage", "record-short", "data/bg.png 2 data/npc.txt 100 0\n")
+    write("stage", "enemy-file-missing", "data/bg.png 1 data/none.txt 100 0 0\n")
+    write("stage", "enemy-is-stage", "data/bg.png 1 data/fase1.txt 100 0 0\n")
+    write("stage", "huge-times", "data/bg.png 2 data/npc.txt 2147483647 0 0\n"
+                                 "data/npc.txt -2147483648 -1 -1\n")
+    write("stage", "count-overflow", "data/bg.png 99999999999\n")
+    write("stage", "empty", "")
+
+    # The player file: count, records "image state delay".
+    write("player", "valid", "4\ndata/frame.png 2 90\ndata/frame_rgb.png 2 90\n"
+                             "data/boom.png 5 80\ndata/frame_pal.png 5 80\n")
+    write("player", "every-state", "7\ndata/frame.png 0 10\ndata/frame_pal.png 1 10\n"
+                                   "data/frame_rgb.png 2 10\ndata/frame_grey16.png 3 10\n"
+                                   "data/boom.png 4 10\ndata/frame.png 5 10\n"
+                                   "data/frame_pal.png 6 10\n")
+    write("player", "zero-count", "0\n")
+    write("player", "state-7", "1\ndata/frame.png 7 90\n")
+    write("player", "state-negative", "1\ndata/frame.png -1 90\n")
+    write("player", "no-main-frame", "1\ndata/boom.png 5 80\n")
+    write("player", "image-missing", "1\ndata/none.png 2 80\n")
+    write("player", "not-an-image", "1\ndata/npc.txt 2 80\n")
+    write("player", "records-short", "3\ndata/frame.png 2 90\n")
+    write("player", "delay-extremes", "2\ndata/frame.png 2 -2147483648\n"
+                                      "data/bg.png 2 2147483647\n")
+    write("player", "delay-not-number", "1\ndata/frame.png 2 soon\n")
+    write("player", "empty", "")
+
+    head = "straight none 0 none 1000 100 50\n"
+    write("enemy", "valid", head + "3\ndata/frame.png 2 110\ndata/boom.png 5 75\n"
+                                   "data/frame_pal.png 5 75\n")
+    write("enemy", "every-state", head + "6\ndata/frame_pal.png 1 10\ndata/frame.png 2 10\n"
+                                         "data/frame_rgb.png 3 10\n"
+                                         "data/frame_grey16.png 4 10\n"
+                                         "data/boom.png 5 10\ndata/frame.png 6 10\n")
+    write("enemy", "zero-count", head + "0\n")
+    write("enemy", "state-0", head + "1\ndata/frame.png 0 10\n")
+    write("enemy", "state-7", head + "1\ndata/frame.png 7 10\n")
+    write("enemy", "no-main-frame", head + "1\ndata/boom.png 5 10\n")
+    write("enemy", "image-missing", head + "1\ndata/none.png 2 10\n")
+    write("enemy", "head-short", "straight none 0 none 1000\n")
+    write("enemy", "head-not-number", "straight none zero none 1000 100 50 1\n")
+    write("enemy", "attack-extremes", "a b -2147483648 c 2147483647 0 -1\n"
+                                      "1\ndata/frame.png 2 0\n")
+    write("enemy", "records-short", head + "2\ndata/frame.png 2\n")
+    write("enemy", "empty", "")
+
+
+def image_seeds():
+    write("image", "rgba-8x8.png", png(8, 8, 6, rows=rgba(8, 8, lambda x, y: 255 if x > 1 else 0)))
+    write("image", "rgba-1x1.png", png(1, 1, 6, rows=b"\x10\x20\x30\xff"))
+    write("image", "rgb-5x7.png", png(5, 7, 2))
+    write("image", "rgb-16bit.png", png(3, 3, 2, depth=16))
+    write("image", "grey-8bit.png", png(6, 4, 0))
+    write("image", "grey-16bit.png", png(6, 4, 0, depth=16))
+    write("image", "grey-1bit.png", png(13, 3, 0, depth=1))
+    write("image", "grey-trns.png", png(4, 4, 0, trns=b"\x00\x25"))
+    write("image", "grey-alpha.png", png(4, 4, 4))
+    pal = bytes([0, 0, 0, 255, 0, 0, 0, 255, 0, 0, 0, 255])
+    write("image", "palette-trns.png",
+          png(8, 8, 3, rows=bytes((x + y) % 3 for y in range(8) for x in range(8)),
+              palette=pal, trns=b"\x00"))
+    write("image", "palette-alphas.png",
+          png(8, 8, 3, rows=bytes((x * y) % 3 for y in range(8) for x in range(8)),
+              palette=pal, trns=b"\x00\x80"))
+    write("image", "palette-4bit.png",
+          png(9, 2, 3, depth=4, rows=bytes([0x12] * 10), palette=pal))
+    write("image", "palette-index-past-end.png",
+          png(4, 1, 3, rows=b"\x00\x01\x07\xff", palette=pal))
+    write("image", "wide-900x2.png", png(900, 2, 6, rows=rgba(900, 2, lambda x, y: 255)))
+    write("image", "tall-2x700.png", png(2, 700, 6, rows=rgba(2, 700, lambda x, y: 255)))
+    good = png(8, 8, 6, rows=rgba(8, 8, lambda x, y: 255))
+    write("image", "truncated.png", good[:len(good) // 2])
+    bad = bytearray(good)
+    bad[29] ^= 0xFF  # inside IHDR's checksum
+    write("image", "bad-checksum.png", bytes(bad))
+    write("image", "declares-huge.png",
+          png(16383, 30000, 6, idat=zlib.compress(b"\0" + b"\x80" * 16383 * 4)))
+    write("image", "empty.png", b"")
+
+    convert = shutil.which("convert-im6.q16") or "/usr/bin/convert"
+    if not os.path.exists(convert):
+        print("no ImageMagick: PNG seeds only")
+        return
+    with tempfile.TemporaryDirectory() as tmp:
+        source = os.path.join(tmp, "source.png")
+        with open(source, "wb") as f:
+            f.write(png(6, 5, 6, rows=rgba(6, 5, lambda x, y: 255 if (x + y) % 2 else 0)))
+        outputs = [("bmp", "BMP3:"), ("bmp4", "BMP:"), ("gif", "GIF:"), ("pcx", "PCX:"),
+                   ("ppm", "PPM:"), ("pgm", "PGM:"), ("pbm", "PBM:"), ("xpm", "XPM:"),
+                   ("tif", "TIFF:"), ("ico", "ICO:"), ("jpg", "JPEG:"), ("lbm", "IFF:")]
+        for name, fmt in outputs:
+            target = os.path.join(tmp, "out." + name)
+            result = subprocess.run([convert, source, fmt + target], capture_output=True)
+            if result.returncode == 0 and os.path.exists(target):
+                with open(target, "rb") as f:
+                    write("image", "other-format." + name, f.read())
+            else:
+                print("convert could not write", name)
+
+
+if __name__ == "__main__":
+    text_seeds()
+    image_seeds()
