@@ -7,13 +7,14 @@
 
 #include <SDL_video.h>
 
+#include <memory>
 #include <string>
 
 // The demo's video surface, set by xmain.
 extern SDL_Surface* screen;
 
 // A demo sprite: an image, a position (window pixels), a velocity (px/ms).
-// Copies share the image, which is never freed.
+// Copies share the image; the last copy to go frees it.
 class Sprite {
   public:
     explicit Sprite(std::string file);
@@ -31,14 +32,15 @@ class Sprite {
 
     void setVelocity(float x, float y);
     void setCoord(float x, float y);
-    SDL_Surface* getSurf() { return mSurf; }
+    // Null when the image could not be loaded.
+    SDL_Surface* getSurf() { return mSurf.get(); }
     int getX() const;
     int getY() const;
     float getVelocityX() const { return mVelocity[0]; }
     float getVelocityY() const { return mVelocity[1]; }
 
   private:
-    SDL_Surface* mSurf;
+    std::shared_ptr<SDL_Surface> mSurf;
     float mVelocity[2];
     int mLastDraw;
     float mX;

@@ -5,7 +5,6 @@
 #include "wrappers.h"
 
 #include <SDL.h>
-#include <SDL_image.h>
 
 #include <cstdlib>
 #include <iostream>
@@ -14,7 +13,7 @@
 SDL_Surface* screen = nullptr;
 
 Sprite::Sprite(std::string file)
-    : mSurf(IMG_Load(file.c_str())), mVelocity{0.0f, 0.0f}, mLastDraw(0), mX(0.0f), mY(0.0f),
+    : mSurf(LoadImage(file), SDL_FreeSurface), mVelocity{0.0f, 0.0f}, mLastDraw(0), mX(0.0f), mY(0.0f),
       dead(false) {}
 
 Sprite::~Sprite() = default;
@@ -54,7 +53,7 @@ void Sprite::draw() {
         return;
     }
     SDL_Rect dest = {static_cast<Sint16>(getX()), static_cast<Sint16>(getY()), 0, 0};
-    SDL_UpperBlit(mSurf, nullptr, screen, &dest);
+    SDL_UpperBlit(mSurf.get(), nullptr, screen, &dest);
 }
 
 int Sprite::getX() const {

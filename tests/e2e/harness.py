@@ -42,11 +42,12 @@ SCREEN_W, SCREEN_H = 800, 600
 SANITIZER_MARKERS = ("ERROR: AddressSanitizer", "runtime error:", "LeakSanitizer")
 
 
-def sanitizer_env(leaks=True):
+def sanitizer_env(leaks=True, asan_extra=()):
     """Sanitizer settings for a program under test. The suppressions file
     holds one leak inside libX11 (see lsan.supp); matching it by function name
     needs the full malloc stack, hence the slow unwinder."""
     asan = ["fast_unwind_on_malloc=0", "detect_leaks=%d" % (1 if leaks else 0)]
+    asan.extend(asan_extra)
     return {
         "ASAN_OPTIONS": ":".join(asan),
         "LSAN_OPTIONS": "suppressions=%s:print_suppressions=0" % LSAN_SUPPRESSIONS,
@@ -294,14 +295,14 @@ class Program:
     read line by line as it comes (the programs flush every line); standard
     error is collected whole."""
 
-    def __init__(self, xvfb, exe, cwd, display=True, leaks=True):
+    def __init__(self, xvfb, exe, cwd, display=True, leaks=True, asan_extra=()):
         self.xvfb = xvfb
         env = xvfb.env() if xvfb else dict(os.environ)
         if not display:
             env.pop("DISPLAY", None)
         env["SDL_VIDEODRIVER"] = "x11"
         env["SDL_AUDIODRIVER"] = "dummy"
-        env.update(sanitizer_env(leaks))
+        env.update(sanitizer_env(leaks, asan_extra))
         self.proc = subprocess.Popen([exe], cwd=cwd, env=env, stdin=subprocess.DEVNULL,
                                      stdout=subprocess.PIPE, stderr=subprocess.PIPE,
                                      preexec_fn=_die_with_parent)

@@ -88,7 +88,12 @@ def main():
     game = None
     sampler = None
     try:
-        game = Program(xvfb, game_path, args.data_dir)
+        # libX11 allocates and frees a few small blocks in every SDL_Flip and
+        # event read. AddressSanitizer keeps freed blocks in a quarantine (256 MB
+        # by default) to catch late uses, so the process would grow by some
+        # 70 kB/s until that fills. A 1 MB quarantine still catches recent
+        # use-after-free and lets the curve show the game's own memory.
+        game = Program(xvfb, game_path, args.data_dir, asan_extra=("quarantine_size_mb=1",))
         game.wait_line("UI:: inicializacao ok", timeout=120)
         sampler = RssSampler(game.pid)
         sampler.start()
