@@ -91,9 +91,11 @@ def main():
         # libX11 allocates and frees a few small blocks in every SDL_Flip and
         # event read. AddressSanitizer keeps freed blocks in a quarantine (256 MB
         # by default) to catch late uses, so the process would grow by some
-        # 70 kB/s until that fills. A 1 MB quarantine still catches recent
-        # use-after-free and lets the curve show the game's own memory.
-        game = Program(xvfb, game_path, args.data_dir, asan_extra=("quarantine_size_mb=1",))
+        # 70 kB/s until that fills, and even a 1 MB quarantine takes 45 s to
+        # settle. Without it the curve shows the game's own memory; overflows,
+        # leaks and undefined behaviour are still caught, and the unit and
+        # end-to-end tests keep the full quarantine for late uses.
+        game = Program(xvfb, game_path, args.data_dir, asan_extra=("quarantine_size_mb=0",))
         game.wait_line("UI:: inicializacao ok", timeout=120)
         sampler = RssSampler(game.pid)
         sampler.start()
@@ -124,6 +126,8 @@ def main():
                 xvfb.keyup(*ARROWS)  # every arrow up, whatever we think is held
 
         played = time.monotonic() - start
+        # The curve is of play: the exit's leak check has a memory of its own.
+        sampler.stop()
         if game.alive():
             xvfb.key("Escape")
             status = game.wait_exit(60)
