@@ -6,6 +6,7 @@
 
 #include <SDL_image.h>
 
+#include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>

@@ -52,8 +52,9 @@ struct CutFile {
 
 // SDL_image picks its decoder from the file's first bytes, not its name, and
 // its GIF and XPM decoders never return from a file that ends early: the GIF
-// one reads past the end forever, the XPM one dies on a null pointer. Both
-// came from the image fuzzer cutting a small valid file short.
+// one reads past the end forever, the XPM one dies on a null pointer. The
+// image fuzzer found the GIF; cutting every seed image short after it found
+// the XPM.
 const CutFile cutFiles[] = {
     // A comment extension that stops right after its label.
     {"GIF cut inside an extension", std::string("GIF89a\x01\x00\x01\x00\x00\x00\x00\x21\xfe", 15)},
