@@ -322,7 +322,9 @@ TEST(Images, APngCutAtAnyByteIsRefused) {
             }
             writeBytes("data/cut.png", whole);
             GenericSurface* s = LoadImage("data/cut.png");
-            std::printf(s != nullptr ? "" : "the whole file did not load\n");
+            if (s == nullptr) {
+                std::printf("the whole file did not load\n");
+            }
             FreeSurface(s);
         }
     });
