@@ -22,8 +22,8 @@ constexpr int kTallestBackground = 600 + 32767;
 } // namespace
 
 Stage::Stage(std::string file)
-    : pCurrentSurfaceRect{0, 0, 800, 600}, mStageNumber(0), mStageLength(0), mLastDrawTime(0),
-      mCurrentPixel(0.0f), stageDone(false), mStageSpeed(0.05f) {
+    : pCurrentSurfaceRect{0, 0, 800, 600}, mLastDrawTime(0), mCurrentPixel(0.0f), stageDone(false),
+      mStageSpeed(0.05f) {
     std::ifstream in(file);
     if (!in.is_open()) {
         stageError("error on file", file);
