@@ -46,8 +46,6 @@ class Stage {
     };
 
     GenericRect pCurrentSurfaceRect;
-    int mStageNumber; // not used yet: one stage, one length
-    int mStageLength; // not used yet
     int mLastDrawTime;
     std::unique_ptr<GenericSurface, FreeBackground> pBackground;
     float mCurrentPixel;
