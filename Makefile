@@ -18,9 +18,10 @@ SOAK_SECONDS ?= 600
 deps:
 	@sh tools/install-deps.sh
 
+# A short fuzz of every reader, then the suite (whose summary closes the run).
 test: test-build fuzz-build
-	cd $(TEST_DIR) && ctest --output-on-failure --timeout 600
 	sh fuzz/run.sh $(FUZZ_DIR) 30
+	cd $(TEST_DIR) && ctest --output-on-failure --timeout 600
 
 test-build: deps
 	cmake -S . -B $(TEST_DIR) -DCMAKE_BUILD_TYPE=RelWithDebInfo \
