@@ -60,12 +60,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    if (!namesStayInScratch(data, size)) {
-        return -1;
-    }
-    writeInput("data/enemy.txt", data, size);
-    std::srand(1);
-    try {
+    return fuzzTextFile(data, size, "data/enemy.txt", [] {
         auto original = std::make_unique<NPC>("data/enemy.txt", 100);
         std::list<NPC> roster;
         roster.push_back(*original);
@@ -75,8 +70,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         roster.push_back(third);
         original.reset();
         play(roster);
-    } catch (const FatalExit&) {
-        // the game's exit(1) with its line
-    }
-    return 0;
+    });
 }

@@ -72,10 +72,8 @@ void asFrame() {
     UI& ui = fuzzScreen();
     std::vector<PC*> players{&pc};
     const float places[][2] = {
-        {0.0f, 0.0f},
-        {static_cast<float>(800 - w), static_cast<float>(600 - h)},
-        {799.0f, 599.0f},
-        {static_cast<float>(1 - w), static_cast<float>(1 - h)},
+        {0.0f, 0.0f},          {static_cast<float>(800 - w), static_cast<float>(600 - h)},
+        {799.0f, 599.0f},      {static_cast<float>(1 - w), static_cast<float>(1 - h)},
         {-32768.0f, 32767.0f},
     };
     for (const auto& p : places) {

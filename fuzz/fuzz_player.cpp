@@ -79,15 +79,8 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    if (!namesStayInScratch(data, size)) {
-        return -1;
-    }
-    writeInput("data/pc_1.txt", data, size);
-    try {
+    return fuzzTextFile(data, size, "data/pc_1.txt", [] {
         PC pc("data/pc_1.txt");
         play(pc);
-    } catch (const FatalExit&) {
-        // the game's exit(1) with its line
-    }
-    return 0;
+    });
 }

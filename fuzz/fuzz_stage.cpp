@@ -56,18 +56,8 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    if (!namesStayInScratch(data, size)) {
-        return -1;
-    }
-    writeInput("data/fase1.txt", data, size);
-    std::srand(1);
-    try {
+    return fuzzTextFile(data, size, "data/fase1.txt", [] {
         Stage stage("data/fase1.txt");
         play(stage);
-    } catch (const FatalExit&) {
-        // a broken enemy file or frame: the game's exit(1)
-    } catch (const std::runtime_error&) {
-        // a broken stage file: the controller's "Exception during stage creation"
-    }
-    return 0;
+    });
 }

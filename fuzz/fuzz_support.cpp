@@ -1,5 +1,8 @@
 #include "fuzz_support.h"
 
+#include <cstdlib>
+#include <stdexcept>
+
 #include "SDL_collide.h"
 #include "fatal.h"
 #include "png.h"
@@ -210,4 +213,21 @@ void collideEverywhere(SDL_Surface* frame, int x, int y) {
         hits += SDL_CollideTransparentPixelTest(frame, 0, h - 1);
     }
     sink = hits;
+}
+
+int fuzzTextFile(const uint8_t* data, size_t size, const char* path,
+                 const std::function<void()>& play) {
+    if (!namesStayInScratch(data, size)) {
+        return -1;
+    }
+    writeInput(path, data, size);
+    std::srand(1);
+    try {
+        play();
+    } catch (const FatalExit&) {
+        // a broken file, enemy file or frame: the game's exit(1) with its line
+    } catch (const std::runtime_error&) {
+        // a broken stage file: the controller's "Exception during stage creation"
+    }
+    return 0;
 }

@@ -14,6 +14,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -37,6 +38,13 @@ void writeInput(const std::string& path, const uint8_t* data, size_t size);
 // fuzzer would only find the machine's devices (reading /dev/zero as a data
 // file never ends), not faults in the game.
 bool namesStayInScratch(const uint8_t* data, size_t size);
+
+// One text input of a target: skipped (-1) when it names files outside the
+// scratch directory, otherwise written to `path` and handed to `play` with the
+// random generator seeded alike every time. The game's exit(1) and a broken
+// stage's exception are right answers for a broken file, not findings.
+int fuzzTextFile(const uint8_t* data, size_t size, const char* path,
+                 const std::function<void()>& play);
 
 // Fixed frames the fuzzed ones are tested against, one per layout the loader
 // gives: 32-bit RGBA, 24-bit RGB and 8-bit palette with a colour key.

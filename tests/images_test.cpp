@@ -8,6 +8,7 @@
 #include "control.h"
 #include "gamedata.h"
 #include "gamelines.h"
+#include "pixels.h"
 #include "png.h"
 #include "scratch.h"
 #include "stage.h"
@@ -27,26 +28,6 @@
 #include <vector>
 
 namespace {
-
-uint32_t rgbAt(SDL_Surface* s, int x, int y) {
-    uint32_t v;
-    std::memcpy(&v, static_cast<uint8_t*>(s->pixels) + y * s->pitch + x * 4, 4);
-    return v & 0xFFFFFF;
-}
-
-// SDL's alpha blitter may draw an opaque pixel a level or two off its colour.
-::testing::AssertionResult near(uint32_t actual, uint32_t expected) {
-    for (int shift = 0; shift < 24; shift += 8) {
-        const int a = (actual >> shift) & 0xFF;
-        const int e = (expected >> shift) & 0xFF;
-        if (a - e > 2 || e - a > 2) {
-            char text[64];
-            std::snprintf(text, sizeof text, "0x%06x is not near 0x%06x", actual, expected);
-            return ::testing::AssertionFailure() << text;
-        }
-    }
-    return ::testing::AssertionSuccess();
-}
 
 // A kind of PNG, 3x2 pixels: every pixel shows `colour` except (0, 0), which
 // is transparent when the kind can say so and `colour` otherwise.
@@ -78,8 +59,8 @@ std::vector<Kind> kinds() {
     palette4.palette = {1, 2, 3, 40, 200, 40};
     all.push_back({"4-bit palette, opaque", palette4, 0x28C828, false});
 
-    all.push_back({"8-bit grey", packed(0, 8, {0x90, 0x90, 0x90, 0x90, 0x90, 0x90}), 0x909090,
-                   false});
+    all.push_back(
+        {"8-bit grey", packed(0, 8, {0x90, 0x90, 0x90, 0x90, 0x90, 0x90}), 0x909090, false});
     std::vector<uint8_t> grey16;
     for (int i = 0; i < 6; ++i) {
         grey16.insert(grey16.end(), {0x90, 0x12});
@@ -182,8 +163,8 @@ TEST_F(ScreenTest, BackgroundsOfEveryPngKindAreDrawn) {
         EXPECT_EQ(stage.getCurrentSurfaceRect()->y, 1);
         SDL_FillRect(screen, nullptr, 0);
         ui.drawBackground(&stage);
-        for (const auto& p : {std::make_pair(0, 0), std::make_pair(799, 599),
-                              std::make_pair(400, 300)}) {
+        for (const auto& p :
+             {std::make_pair(0, 0), std::make_pair(799, 599), std::make_pair(400, 300)}) {
             EXPECT_TRUE(near(rgbAt(screen, p.first, p.second), k.colour))
                 << "at " << p.first << "," << p.second;
         }

@@ -1,6 +1,7 @@
 #include "control.h"
 #include "gamedata.h"
 #include "jogo.h"
+#include "pixels.h"
 #include "png.h"
 #include "scratch.h"
 #include "ui.h"
@@ -12,26 +13,6 @@
 #include <cstring>
 
 namespace {
-
-uint32_t pixel(SDL_Surface* s, int x, int y) {
-    uint32_t v;
-    std::memcpy(&v, static_cast<uint8_t*>(s->pixels) + y * s->pitch + x * 4, 4);
-    return v & 0xFFFFFF;
-}
-
-// SDL's alpha blitter may draw an opaque pixel a level or two off its colour.
-::testing::AssertionResult near(uint32_t actual, uint32_t expected) {
-    for (int shift = 0; shift < 24; shift += 8) {
-        const int a = (actual >> shift) & 0xFF;
-        const int e = (expected >> shift) & 0xFF;
-        if (a - e > 2 || e - a > 2) {
-            char text[64];
-            std::snprintf(text, sizeof text, "0x%06x is not near 0x%06x", actual, expected);
-            return ::testing::AssertionFailure() << text;
-        }
-    }
-    return ::testing::AssertionSuccess();
-}
 
 // The screen draws on SDL's dummy video driver: a real 800x600 surface in
 // memory. Small data: a grey background, a red 40x40 ship, a blue 20x20 enemy.
@@ -64,8 +45,8 @@ TEST_F(UITest, ComposesBackgroundThenShipThenEnemies) {
     SDL_Surface* screen = ui.getScreen();
     ASSERT_NE(screen, nullptr);
     frame(control, ui, 10);
-    EXPECT_TRUE(near(pixel(screen, 5, 5), 0x606060u)) << "bottom of the background first";
-    EXPECT_TRUE(near(pixel(screen, 390, 570), 0xFF0000u)) << "the ship at (380, 560)";
+    EXPECT_TRUE(near(rgbAt(screen, 5, 5), 0x606060u)) << "bottom of the background first";
+    EXPECT_TRUE(near(rgbAt(screen, 390, 570), 0xFF0000u)) << "the ship at (380, 560)";
 
     NPC& enemy = control.getNPCs().front();
     ASSERT_TRUE(enemy.isOut());
@@ -73,10 +54,10 @@ TEST_F(UITest, ComposesBackgroundThenShipThenEnemies) {
     enemy.setCoordY(20.9f);
     ui.drawBackground(control.getStage());
     ui.drawNPC(control.getNPCs());
-    EXPECT_TRUE(near(pixel(screen, 0, 20), 0x0000FFu));
-    EXPECT_TRUE(near(pixel(screen, 9, 39), 0x0000FFu));
-    EXPECT_TRUE(near(pixel(screen, 10, 20), 0x606060u));
-    EXPECT_TRUE(near(pixel(screen, 0, 19), 0x606060u));
+    EXPECT_TRUE(near(rgbAt(screen, 0, 20), 0x0000FFu));
+    EXPECT_TRUE(near(rgbAt(screen, 9, 39), 0x0000FFu));
+    EXPECT_TRUE(near(rgbAt(screen, 10, 20), 0x606060u));
+    EXPECT_TRUE(near(rgbAt(screen, 0, 19), 0x606060u));
 }
 
 TEST_F(UITest, EnemiesAreDrawnOverTheShip) {
@@ -92,8 +73,8 @@ TEST_F(UITest, EnemiesAreDrawnOverTheShip) {
     ui.drawBackground(control.getStage());
     ui.drawPC(control.getPCs());
     ui.drawNPC(control.getNPCs());
-    EXPECT_TRUE(near(pixel(ui.getScreen(), 385, 565), 0x0000FFu));
-    EXPECT_TRUE(near(pixel(ui.getScreen(), 405, 585), 0xFF0000u));
+    EXPECT_TRUE(near(rgbAt(ui.getScreen(), 385, 565), 0x0000FFu));
+    EXPECT_TRUE(near(rgbAt(ui.getScreen(), 405, 585), 0xFF0000u));
 }
 
 TEST_F(UITest, WhatIsNotOutOrHasNoFrameOrIsFarAwayIsNotDrawn) {
@@ -127,18 +108,18 @@ TEST_F(UITest, WhatIsNotOutOrHasNoFrameOrIsFarAwayIsNotDrawn) {
         ui.drawBackground(control.getStage());
         ui.drawNPC(control.getNPCs());
         for (int y = 0; y < 600; y += 5) {
-            ASSERT_TRUE(near(pixel(ui.getScreen(), 305, y), 0x606060u)) << "row " << y;
+            ASSERT_TRUE(near(rgbAt(ui.getScreen(), 305, y), 0x606060u)) << "row " << y;
         }
-        EXPECT_TRUE(near(pixel(ui.getScreen(), 105, 105), 0x606060u)) << "the waiting enemy";
+        EXPECT_TRUE(near(rgbAt(ui.getScreen(), 105, 105), 0x606060u)) << "the waiting enemy";
     }
     out.setCoordY(599.0f);
     ui.drawNPC(control.getNPCs());
-    EXPECT_TRUE(near(pixel(ui.getScreen(), 305, 599), 0x0000FFu)) << "one row inside is drawn";
+    EXPECT_TRUE(near(rgbAt(ui.getScreen(), 305, 599), 0x0000FFu)) << "one row inside is drawn";
 
     out.setState(Remove);
     ui.drawBackground(control.getStage());
     ui.drawNPC(control.getNPCs());
-    EXPECT_TRUE(near(pixel(ui.getScreen(), 305, 599), 0x606060u)) << "no Remove frames";
+    EXPECT_TRUE(near(rgbAt(ui.getScreen(), 305, 599), 0x606060u)) << "no Remove frames";
 }
 
 TEST(ApplyEvent, ArrowsSetAndClearTheirBitsEscapeEnds) {
