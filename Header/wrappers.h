@@ -1,14 +1,13 @@
 #ifndef JOGO_WRAPPERS_H
 #define JOGO_WRAPPERS_H
 
-// The game's own names for SDL's image and rectangle types, for three of its
-// surface calls, and the game's one way of loading an image. Headers that
-// only pass images around include this one instead of SDL.h.
+// The game's own names for SDL's image and rectangle types and for three of
+// its surface calls. Headers that only pass images around include this one
+// instead of SDL.h.
 
 #include <SDL_video.h>
 
 #include <cstdint>
-#include <string>
 
 using GenericSurface = SDL_Surface;
 using GenericRect = SDL_Rect;
@@ -23,16 +22,6 @@ GenericSurface* CreateSurface(uint32_t flags, uint32_t w, uint32_t h, uint32_t b
 // SDL clips the copy; its result is not reported.
 void BlitSurface(GenericSurface* src, GenericRect* srcrect, GenericSurface* dest,
                  GenericRect* destrect);
-
-// Loads the PNG image `file` (relative to the working directory) into a new
-// surface owned by the caller; null when the file cannot be read, is not a
-// PNG, is cut short (every chunk must be whole, up to IEND) or is otherwise
-// broken. Whatever the file's name, no other format reaches SDL_image: its
-// GIF and XPM decoders hang or crash on a file that ends early, and so does
-// its PNG reader on a PNG that ends early. A grey PNG with a transparent grey
-// level comes back as 32-bit RGBA, like an RGBA PNG (SDL_image gets its
-// colours wrong).
-GenericSurface* LoadImage(const std::string& file);
 
 // Releases a surface; a null surface is ignored.
 void FreeSurface(GenericSurface* s);

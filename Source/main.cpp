@@ -2,6 +2,7 @@
 
 #include "SDL_collide.h"
 #include "fatal.h"
+#include "imagefile.h"
 #include "wrappers.h"
 
 #include <SDL.h>
@@ -13,8 +14,8 @@
 SDL_Surface* screen = nullptr;
 
 Sprite::Sprite(std::string file)
-    : mSurf(LoadImage(file), SDL_FreeSurface), mVelocity{0.0f, 0.0f}, mLastDraw(0), mX(0.0f), mY(0.0f),
-      dead(false) {}
+    : mSurf(LoadImage(file), SDL_FreeSurface), mVelocity{0.0f, 0.0f}, mLastDraw(0), mX(0.0f),
+      mY(0.0f), dead(false) {}
 
 Sprite::~Sprite() = default;
 

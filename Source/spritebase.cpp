@@ -1,9 +1,9 @@
 #include "spritebase.h"
 
 #include "fatal.h"
+#include "imagefile.h"
 
 #include <SDL.h>
-#include <SDL_image.h>
 
 #include <iostream>
 #include <sstream>

@@ -1,9 +1,8 @@
 #include "stage.h"
 
 #include "gameclock.h"
+#include "imagefile.h"
 #include "tokenreader.h"
-
-#include <SDL_image.h>
 
 #include <fstream>
 #include <iostream>

@@ -8,6 +8,7 @@
 #include "control.h"
 #include "gamedata.h"
 #include "gamelines.h"
+#include "imagefile.h"
 #include "pixels.h"
 #include "png.h"
 #include "scratch.h"
