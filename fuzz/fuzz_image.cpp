@@ -15,24 +15,6 @@
 
 namespace {
 
-uint32_t crc32(const uint8_t* data, size_t n) {
-    static uint32_t table[256];
-    if (table[1] == 0) {
-        for (uint32_t i = 0; i < 256; ++i) {
-            uint32_t c = i;
-            for (int k = 0; k < 8; ++k) {
-                c = (c & 1) ? 0xEDB88320u ^ (c >> 1) : c >> 1;
-            }
-            table[i] = c;
-        }
-    }
-    uint32_t crc = 0xFFFFFFFFu;
-    for (size_t i = 0; i < n; ++i) {
-        crc = table[(crc ^ data[i]) & 0xFF] ^ (crc >> 8);
-    }
-    return ~crc;
-}
-
 uint32_t get32(const uint8_t* p) {
     return (uint32_t{p[0]} << 24) | (uint32_t{p[1]} << 16) | (uint32_t{p[2]} << 8) | p[3];
 }
@@ -50,7 +32,7 @@ void fixPngChecksums(uint8_t* data, size_t size) {
         if (length > size - pos - 12) {
             return;
         }
-        const uint32_t crc = crc32(data + pos + 4, 4 + length);
+        const uint32_t crc = pngCrc(data + pos + 4, 4 + length);
         uint8_t* out = data + pos + 8 + length;
         for (int i = 0; i < 4; ++i) {
             out[i] = static_cast<uint8_t>(crc >> (24 - 8 * i));

@@ -392,17 +392,6 @@ TEST(Images, ADamagedTransparencyChunkIsDroppedAndTheFrameTurnsOpaque) {
 }
 
 // The checksum a chunk (type and data) must carry.
-uint32_t crcOf(const uint8_t* data, size_t n) {
-    uint32_t crc = 0xFFFFFFFFu;
-    for (size_t i = 0; i < n; ++i) {
-        crc ^= data[i];
-        for (int k = 0; k < 8; ++k) {
-            crc = (crc & 1) ? 0xEDB88320u ^ (crc >> 1) : crc >> 1;
-        }
-    }
-    return ~crc;
-}
-
 // A PNG header may declare up to 16383x30000 RGBA pixels (SDL refuses
 // surfaces of 2 GiB or more) in a file of a few hundred bytes. SDL reserves
 // the surface but nothing writes it before libpng finds the data missing, so
@@ -413,7 +402,7 @@ TEST(Images, AHugeDeclaredImageWithoutItsDataEndsTheGameWithoutUsingTheMemory) {
     uint8_t* ihdr = &png[chunkAt(png, "IHDR")];
     const uint8_t height[4] = {0, 0, 0x75, 0x30}; // 30000 rows; the data holds one
     std::memcpy(ihdr + 12, height, 4);
-    const uint32_t crc = crcOf(ihdr + 4, 4 + 13);
+    const uint32_t crc = pngCrc(ihdr + 4, 4 + 13);
     for (int i = 0; i < 4; ++i) {
         ihdr[8 + 13 + i] = static_cast<uint8_t>(crc >> (24 - 8 * i));
     }

@@ -6,7 +6,7 @@
 
 namespace {
 
-uint32_t crc32(const uint8_t* data, size_t n, uint32_t crc = 0) {
+uint32_t crc32(const uint8_t* data, size_t n) {
     static uint32_t table[256];
     static bool ready = false;
     if (!ready) {
@@ -19,7 +19,7 @@ uint32_t crc32(const uint8_t* data, size_t n, uint32_t crc = 0) {
         }
         ready = true;
     }
-    crc = ~crc;
+    uint32_t crc = 0xFFFFFFFFu;
     for (size_t i = 0; i < n; ++i) {
         crc = table[(crc ^ data[i]) & 0xFF] ^ (crc >> 8);
     }
@@ -80,6 +80,10 @@ int channels(int colorType) {
 }
 
 } // namespace
+
+uint32_t pngCrc(const uint8_t* data, size_t n) {
+    return crc32(data, n);
+}
 
 std::vector<uint8_t> encodePng(const PngImage& image) {
     const size_t rowBytes =

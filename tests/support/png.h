@@ -21,6 +21,9 @@ struct PngImage {
 
 std::vector<uint8_t> encodePng(const PngImage& image);
 
+// The CRC-32 that PNG puts after each chunk (over its type and data).
+uint32_t pngCrc(const uint8_t* data, size_t n);
+
 // An 8-bit RGBA image; pixel (x, y) is 0xRRGGBBAA.
 PngImage rgbaImage(int width, int height, uint32_t (*pixel)(int x, int y));
 // An 8-bit RGBA image of one colour.
