@@ -2,15 +2,16 @@
 """Writes the fuzz targets' seed corpus under fuzz/corpus/<target>/.
 
 Small valid and broken files for each reader. The names the text files give
-are those the fuzz targets write into their scratch data/ folder. Images of
-formats other than PNG are made with ImageMagick's convert when it is there.
+are those the fuzz targets write into their scratch data/ folder. The image
+seeds hold one small file of every format SDL_image reads, written by
+tests/support/make_images.py (ImageMagick's convert makes most of them).
 Run it again after changing a seed; the files are committed.
 """
 
 import os
-import shutil
 import struct
 import subprocess
+import sys
 import tempfile
 import zlib
 
@@ -143,25 +144,15 @@ def image_seeds():
           png(16383, 30000, 6, idat=zlib.compress(b"\0" + b"\x80" * 16383 * 4)))
     write("image", "empty.png", b"")
 
-    convert = shutil.which("convert-im6.q16") or "/usr/bin/convert"
-    if not os.path.exists(convert):
-        print("no ImageMagick: PNG seeds only")
-        return
+    # One small image of every other format SDL_image reads, from the tests'
+    # own writer (which uses ImageMagick for most of them).
     with tempfile.TemporaryDirectory() as tmp:
-        source = os.path.join(tmp, "source.png")
-        with open(source, "wb") as f:
-            f.write(png(6, 5, 6, rows=rgba(6, 5, lambda x, y: 255 if (x + y) % 2 else 0)))
-        outputs = [("bmp", "BMP3:"), ("bmp4", "BMP:"), ("gif", "GIF:"), ("pcx", "PCX:"),
-                   ("ppm", "PPM:"), ("pgm", "PGM:"), ("pbm", "PBM:"), ("xpm", "XPM:"),
-                   ("tif", "TIFF:"), ("ico", "ICO:"), ("jpg", "JPEG:"), ("lbm", "IFF:")]
-        for name, fmt in outputs:
-            target = os.path.join(tmp, "out." + name)
-            result = subprocess.run([convert, source, fmt + target], capture_output=True)
-            if result.returncode == 0 and os.path.exists(target):
-                with open(target, "rb") as f:
-                    write("image", "other-format." + name, f.read())
-            else:
-                print("convert could not write", name)
+        subprocess.run([sys.executable, os.path.join(HERE, "..", "tests", "support",
+                                                     "make_images.py"), tmp],
+                       check=True, stdout=subprocess.DEVNULL)
+        for name in sorted(os.listdir(tmp)):
+            with open(os.path.join(tmp, name), "rb") as f:
+                write("image", "kind-" + name, f.read())
 
 
 if __name__ == "__main__":

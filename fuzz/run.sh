@@ -46,8 +46,9 @@ seconds=$2
 # Options already in the environment come last and win.
 ASAN_OPTIONS="detect_leaks=1:allocator_may_return_null=1:max_allocation_size_mb=256:${ASAN_OPTIONS:-}"
 UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1:${UBSAN_OPTIONS:-}"
+LSAN_OPTIONS="suppressions=$root/fuzz/lsan.supp:${LSAN_OPTIONS:-}"
 SDL_VIDEODRIVER=dummy
-export ASAN_OPTIONS UBSAN_OPTIONS SDL_VIDEODRIVER
+export ASAN_OPTIONS UBSAN_OPTIONS LSAN_OPTIONS SDL_VIDEODRIVER
 
 status=0
 for target in stage player enemy image; do
