@@ -22,16 +22,19 @@ struct MapEnemy {
 // Layout, in picture pixels. The background, scaled by mapScale(), has its
 // top-left corner at (kMapRuler, kMapTop). The labels take at least
 // kMapLabels columns right of it; the picture grows down when they need
-// more rows than the background gives.
+// more rows than the background gives, up to kMapLabelRows rows of labels
+// (the marks of enemies past them are drawn, their labels counted instead).
 constexpr int kMapRuler = 96;
 constexpr int kMapTop = 40;
 constexpr int kMapBottom = 24;
 constexpr int kMapLabels = 300;
-// A background taller than this is scaled down to it.
+constexpr int kMapLabelRows = 6000;
+// A background taller or wider than these is scaled down to fit them.
 constexpr int kMapTallest = 1200;
+constexpr int kMapWidest = 1600;
 
-// min(1, kMapTallest / height).
-double mapScale(int backgroundHeight);
+// min(1, kMapTallest / height, kMapWidest / width).
+double mapScale(int backgroundWidth, int backgroundHeight);
 
 // The background row at the top of the screen at stage time `time` (ms):
 // height - 600 - time / 20, kept between 0 (the stage has ended) and

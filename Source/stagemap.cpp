@@ -60,7 +60,8 @@ uint32_t surfaceRgb(const SDL_Surface* s, int x, int y) {
 // The background scaled to w x h by averaging the pixels that fall on each
 // picture pixel, drawn with its top-left corner at (left, top).
 void drawScaled(RgbImage& map, const SDL_Surface* bg, int left, int top, int w, int h) {
-    std::vector<uint64_t> sums(static_cast<size_t>(w) * h * 4, 0);
+    // A picture pixel gathers at most a few thousand background pixels.
+    std::vector<uint32_t> sums(static_cast<size_t>(w) * h * 4, 0);
     for (int y = 0; y < bg->h; ++y) {
         const size_t row = static_cast<size_t>(static_cast<long long>(y) * h / bg->h) * w;
         for (int x = 0; x < bg->w; ++x) {
@@ -75,8 +76,8 @@ void drawScaled(RgbImage& map, const SDL_Surface* bg, int left, int top, int w, 
     }
     for (int y = 0; y < h; ++y) {
         for (int x = 0; x < w; ++x) {
-            const uint64_t* s = &sums[(static_cast<size_t>(y) * w + x) * 4];
-            const uint64_t n = std::max<uint64_t>(s[3], 1);
+            const uint32_t* s = &sums[(static_cast<size_t>(y) * w + x) * 4];
+            const uint32_t n = std::max<uint32_t>(s[3], 1);
             map.set(left + x, top + y,
                     static_cast<uint32_t>((s[0] / n) << 16 | (s[1] / n) << 8 | (s[2] / n)));
         }
@@ -109,9 +110,15 @@ int labelStep(double pixelsPerSecond) {
 
 } // namespace
 
-double mapScale(int backgroundHeight) {
-    return backgroundHeight > kMapTallest ? static_cast<double>(kMapTallest) / backgroundHeight
-                                          : 1.0;
+double mapScale(int backgroundWidth, int backgroundHeight) {
+    double scale = 1.0;
+    if (backgroundHeight > kMapTallest) {
+        scale = std::min(scale, static_cast<double>(kMapTallest) / backgroundHeight);
+    }
+    if (backgroundWidth > kMapWidest) {
+        scale = std::min(scale, static_cast<double>(kMapWidest) / backgroundWidth);
+    }
+    return scale;
 }
 
 int screenTopRow(int backgroundHeight, long long time) {
@@ -132,7 +139,7 @@ uint32_t mapKindColour(size_t n) {
 
 RgbImage drawStageMap(GenericSurface* background, const std::vector<MapEnemy>& enemies,
                       const std::string& title) {
-    const double scale = mapScale(background->h);
+    const double scale = mapScale(background->w, background->h);
     const int bw = std::max(1, static_cast<int>(std::lround(background->w * scale)));
     const int bh = std::max(1, static_cast<int>(std::lround(background->h * scale)));
     const int right = kMapRuler + bw; // first column right of the background
@@ -162,9 +169,19 @@ RgbImage drawStageMap(GenericSurface* background, const std::vector<MapEnemy>& e
     std::stable_sort(labels.begin(), labels.end(),
                      [](const Label& a, const Label& b) { return a.markY < b.markY; });
     int below = kMapTop;
+    size_t unlabelled = 0;
     for (Label& l : labels) {
         l.y = std::max(l.markY - kTextHeight / 2, below);
+        if (l.y + kTextHeight > kMapTop + kMapLabelRows) {
+            l.y = -1; // no room left: marked, counted, not labelled
+            ++unlabelled;
+            continue;
+        }
         below = l.y + kTextHeight + 3;
+    }
+    const std::string more = "+" + std::to_string(unlabelled) + " more";
+    if (unlabelled > 0) {
+        below += kTextHeight + 3;
     }
 
     const int labelLeft = right + 28;
@@ -208,8 +225,13 @@ RgbImage drawStageMap(GenericSurface* background, const std::vector<MapEnemy>& e
         for (int i = 0; i < 6; ++i) {
             map.line(right + i, l.markY - (5 - i), right + i, l.markY + (5 - i), l.colour);
         }
-        map.line(right + 6, l.markY, labelLeft - 6, l.y + kTextHeight / 2, l.colour);
-        label(map, labelLeft, l.y, l.text, l.colour);
+        if (l.y >= 0) {
+            map.line(right + 6, l.markY, labelLeft - 6, l.y + kTextHeight / 2, l.colour);
+            label(map, labelLeft, l.y, l.text, l.colour);
+        }
+    }
+    if (unlabelled > 0) {
+        label(map, labelLeft, below - kTextHeight - 3, more, kInk);
     }
 
     label(map, 8, 12, title, kInk);

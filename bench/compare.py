@@ -6,7 +6,8 @@ where <Something> ends in the same <Rest>; the ratio must stay under the limit.
 import json
 import sys
 
-LIMITS = {"FullOverlap": 1.2}
+# Checking the shipped stage must beat the game's own start to its first frame.
+LIMITS = {"FullOverlap": 1.2, "ShippedStage": 1.0}
 
 # Per-enemy cost of a tick: the largest roster against 100 enemies (linear
 # growth), and an absolute ceiling in nanoseconds.
