@@ -45,6 +45,7 @@ void ActorFile::readFrames(SpriteBase& frames, int count, int lowestState) {
             mReader.pointAt(stateToken);
             fail("invalid state");
         }
+        // An image that does not load is the fault of its name.
         mReader.pointAt(imageToken);
         useNamedFile(eNamedFile::Frame, sprite_file, state, [&] {
             frames.addSprite(sprite_file, state, delay);

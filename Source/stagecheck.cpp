@@ -360,6 +360,7 @@ int jogoCheckMain(int argc, char* argv[], std::ostream& out, std::ostream& err) 
             folder = arg;
         }
     }
+    const std::string mapName = mapPath; // as given, for the report
     if (!mapPath.empty() && mapPath[0] != '/') {
         char cwd[4096];
         if (getcwd(cwd, sizeof cwd) == nullptr) {
@@ -419,7 +420,7 @@ int jogoCheckMain(int argc, char* argv[], std::ostream& out, std::ostream& err) 
             const RgbImage map = drawStageMap(check.background.get(), enemies, title.str());
             std::string why;
             if (map.writePng(mapPath, why)) {
-                out << "jogo-check: map written to " << mapPath << " (" << map.width() << "x"
+                out << "jogo-check: map written to " << mapName << " (" << map.width() << "x"
                     << map.height() << ")\n";
             } else {
                 err << "jogo-check: cannot write the map: " << why << std::endl;

@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstring>
 #include <map>
 #include <sstream>
 
@@ -26,28 +25,7 @@ uint32_t surfaceRgb(const SDL_Surface* s, int x, int y) {
     const uint8_t* p = static_cast<const uint8_t*>(s->pixels) +
                        static_cast<std::ptrdiff_t>(y) * s->pitch +
                        static_cast<std::ptrdiff_t>(x) * bytes;
-    uint32_t raw = 0;
-    switch (bytes) {
-    case 1:
-        raw = p[0];
-        break;
-    case 2: {
-        uint16_t v;
-        std::memcpy(&v, p, sizeof v);
-        raw = v;
-        break;
-    }
-    case 3:
-        raw = SDL_BYTEORDER == SDL_LIL_ENDIAN
-                  ? p[0] | (p[1] << 8) | (static_cast<uint32_t>(p[2]) << 16)
-                  : (static_cast<uint32_t>(p[0]) << 16) | (p[1] << 8) | p[2];
-        break;
-    case 4:
-        std::memcpy(&raw, p, sizeof raw);
-        break;
-    default:
-        return 0;
-    }
+    const uint32_t raw = PixelValue(p, bytes);
     if ((s->flags & SDL_SRCCOLORKEY) && raw == s->format->colorkey) {
         return 0;
     }

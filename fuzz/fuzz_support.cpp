@@ -1,8 +1,5 @@
 #include "fuzz_support.h"
 
-#include <cstdlib>
-#include <stdexcept>
-
 #include "SDL_collide.h"
 #include "png.h"
 #include "readwatch.h"

@@ -521,7 +521,9 @@ TEST(StageCheck, TheMapMarksAnEnemyAtTheRowTheScreenShowsWhenItComesOut) {
         EXPECT_EQ(pixelAt(map, x, c.markY - 4), 0x204060u);
         EXPECT_EQ(pixelAt(map, x, c.markY + 4), 0x204060u);
         SDL_FreeSurface(map);
-        EXPECT_NE(out.find("jogo-check: map written to "), std::string::npos);
+        EXPECT_NE(out.find("jogo-check: map written to map.png (" + std::to_string(c.width) + "x" +
+                           std::to_string(c.height) + ")\n"),
+                  std::string::npos);
     }
 }
 
