@@ -220,7 +220,8 @@ extern "C" SDL_Surface* SDL_CreateRGBSurface(Uint32 flags, int width, int height
     static const Create sdlCreate =
         reinterpret_cast<Create>(dlsym(RTLD_NEXT, "SDL_CreateRGBSurface"));
     const long long pitch = ((static_cast<long long>(width) * depth + 7) / 8 + 3) / 4 * 4;
-    if (sdlCreate == nullptr || width < 0 || height < 0 || pitch * height > INT_MAX) {
+    if (sdlCreate == nullptr || width < 0 || height < 0 || pitch > INT_MAX ||
+        pitch * height > INT_MAX) {
         SDL_SetError("Out of memory");
         return nullptr;
     }

@@ -11,6 +11,8 @@ LIMITS = {
     # The game's image loader against IMG_Load on the same shipped file.
     "ShippedBackground": 1.1,
     "ShippedSprite": 1.1,
+    # Checking the shipped stage must beat the game's own start to its first frame.
+    "ShippedStage": 1.0,
 }
 # Pairs compared on CPU time: loading waits for nothing (the file is in the
 # page cache), and on a shared machine wall time mostly measures the others.

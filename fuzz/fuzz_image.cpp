@@ -128,7 +128,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     try {
         asBackground();
-    } catch (const std::runtime_error&) {
+    } catch (const FatalExit&) {
         // "Stage:: error loading background: ..." and the controller's exit(1)
     }
     return 0;

@@ -112,6 +112,29 @@ def text_seeds():
     write("enemy", "empty", "")
 
 
+def check_seeds():
+    # The stage checker: data/fase1.txt, data/enemy.txt and data/pc_1.txt in
+    # one input, separated by NUL bytes; a part left out is a missing file.
+    head = "straight none 0 none 1000 100 50\n"
+    stage = ("data/bg.png\n3\ndata/enemy.txt 2000 0 0\ndata/npc.txt 100 0 0\n"
+             "data/enemy.txt 9000 0 0\n")
+    enemy = head + "3\ndata/frame.png 2 110\ndata/boom.png 5 75\ndata/frame_pal.png 5 75\n"
+    player = "2\ndata/frame_rgb.png 2 90\ndata/boom.png 5 80\n"
+    write("check", "valid", "\0".join([stage, enemy, player]))
+    write("check", "warnings", "\0".join([
+        "data/frame.png 2 data/enemy.txt 99999 0 0 data/enemy.txt -1 0 0\n",
+        head + "3\ndata/boom.png 2 10\ndata/frame.png 3 10\ndata/frame_pal.png 6 10\n",
+        "3\ndata/frame.png 0 90\ndata/frame_grey16.png 2 90\ndata/frame.png 4 90\n"]))
+    write("check", "every-file-broken", "\0".join([
+        "data/bg.png 4 data/none.txt 1 0 0 data/enemy.txt 2 0 0 data/none.txt 3 0 0 data/npc.txt\n",
+        head + "3\ndata/none.png 2 10\ndata/gone.png 5 10\ndata/frame.png x 10\n",
+        "2\ndata/none.png 2 90\ndata/frame.png 9 90\n"]))
+    write("check", "background-missing", "\0".join([
+        "data/none.png 1 data/enemy.txt 100 0 0\n", enemy, player]))
+    write("check", "stage-only", stage)
+    write("check", "empty", "")
+
+
 def image_seeds():
     write("image", "rgba-8x8.png", png(8, 8, 6, rows=rgba(8, 8, lambda x, y: 255 if x > 1 else 0)))
     write("image", "rgba-1x1.png", png(1, 1, 6, rows=b"\x10\x20\x30\xff"))
@@ -157,4 +180,5 @@ def image_seeds():
 
 if __name__ == "__main__":
     text_seeds()
+    check_seeds()
     image_seeds()

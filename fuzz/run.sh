@@ -17,7 +17,8 @@
 #
 # Limits, and why:
 #   -max_len: 4 KiB for the text files (the shipped stage file is 1.2 KiB),
-#     64 KiB for images (a PNG that small inflates to at most ~64 MiB).
+#     12 KiB for the checker's three text files in one input, 64 KiB for
+#     images (a PNG that small inflates to at most ~64 MiB).
 #   -timeout=10: a file that keeps the game busy 10 s is a hang.
 #   -rss_limit_mb=2048: resident memory past 2 GiB is a finding.
 #   ASan refuses any single allocation over 256 MiB the way a machine short
@@ -51,7 +52,7 @@ SDL_VIDEODRIVER=dummy
 export ASAN_OPTIONS UBSAN_OPTIONS LSAN_OPTIONS SDL_VIDEODRIVER
 
 status=0
-for target in stage player enemy image; do
+for target in stage player enemy image check; do
     binary=$build/fuzz/fuzz_$target
     if [ ! -x "$binary" ]; then
         echo "fuzz_$target: not built ($binary); run make fuzz-build" >&2
@@ -60,6 +61,7 @@ for target in stage player enemy image; do
     fi
     case $target in
     image) max_len=65536 ;;
+    check) max_len=12288 ;;
     *) max_len=4096 ;;
     esac
     work=$build/fuzz-run/$target

@@ -231,7 +231,8 @@ void expectCleanChild(const std::function<void()>& body, unsigned seconds) {
         body();
     });
     EXPECT_TRUE(r.exited) << "killed by signal " << r.status;
-    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.status, 0) << r.err.substr(0, 3000);
+    EXPECT_EQ(r.err.find("runtime error"), std::string::npos) << r.err.substr(0, 3000);
     EXPECT_EQ(r.out.substr(0, 2000), "");
     const size_t report = r.err.find("Sanitizer");
     EXPECT_EQ(report, std::string::npos) << r.err.substr(report == std::string::npos ? 0
