@@ -94,8 +94,12 @@ def main():
         # 70 kB/s until that fills, and even a 1 MB quarantine takes 45 s to
         # settle. Without it the curve shows the game's own memory; overflows,
         # leaks and undefined behaviour are still caught, and the unit and
-        # end-to-end tests keep the full quarantine for late uses.
-        game = Program(xvfb, game_path, args.data_dir, asan_extra=("quarantine_size_mb=0",))
+        # end-to-end tests keep the full quarantine for late uses. Nor does the
+        # allocator hand freed pages back to the system every 5 s: the blocks
+        # the loading freed would leave and come back as the game reuses them,
+        # a swing of about 1 MB that says nothing about the game's memory.
+        game = Program(xvfb, game_path, args.data_dir,
+                       asan_extra=("quarantine_size_mb=0", "allocator_release_to_os_interval_ms=-1"))
         game.wait_line("UI:: inicializacao ok", timeout=120)
         sampler = RssSampler(game.pid)
         sampler.start()

@@ -273,7 +273,7 @@ class InstalledFilesTest(unittest.TestCase):
                                         os.path.join(man, "man6", page)], cwd=man,
                                        env=dict(os.environ, MANWIDTH="80"))
                 self.assertEqual((status, err), (0, ""))
-                self.assertRegex(out[:400], r"jogo,\s+jogo-demo\s+-\s+steer a ship")
+                self.assertRegex(out[:400], r"jogo,\s+jogo-demo,\s+jogo-check\s+-\s+steer a ship")
 
 
 class DebPackageTest(unittest.TestCase):
