@@ -1,5 +1,7 @@
 #include "SDL_collide.h"
 
+#include "platform.h"
+
 #include <SDL.h>
 
 #include <algorithm>
@@ -45,7 +47,8 @@ bool solidNarrow(const SDL_Surface* s, const uint8_t* p, int bytes) {
     default:
         return false;
     }
-    if ((s->flags & SDL_SRCCOLORKEY) && value == s->format->colorkey) {
+    uint32_t key = 0;
+    if (surfaceColorKey(s, key) && value == key) {
         return false;
     }
     Uint8 r, g, b, a;
