@@ -4,15 +4,15 @@
 #include "spritebase.h"
 #include "tokenreader.h"
 
-#include <fstream>
+#include <sstream>
 #include <string>
 
 // The player's and the enemies' data files share one way of failing: one line
 // on standard error, "<Who>:: <fault>: <file name>", and exit status 1.
 class ActorFile {
   public:
-    // Opens `file`; ends the program with "<who>:: error on file: " if it
-    // cannot be opened.
+    // Reads `file` whole; ends the program with "<who>:: error on file: " if
+    // it cannot be read (or is not a regular file).
     ActorFile(const std::string& file, const char* who);
 
     // The next token; a missing or malformed one ends the program with
@@ -31,7 +31,7 @@ class ActorFile {
   private:
     std::string mFile;
     const char* mWho;
-    std::ifstream mStream;
+    std::istringstream mStream;
     TokenReader mReader;
 };
 

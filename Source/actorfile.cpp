@@ -1,14 +1,17 @@
 #include "actorfile.h"
 
+#include "datafile.h"
 #include "fatal.h"
 
 #include <iostream>
 
 ActorFile::ActorFile(const std::string& file, const char* who)
-    : mFile(file), mWho(who), mStream(file), mReader(mStream) {
-    if (!mStream.is_open()) {
+    : mFile(file), mWho(who), mReader(mStream) {
+    std::string text;
+    if (!readDataFile(file, text)) {
         fail("error on file");
     }
+    mStream.str(text);
 }
 
 std::string ActorFile::word() {

@@ -1,5 +1,7 @@
 #include "imagefile.h"
 
+#include "datafile.h"
+
 #include <SDL.h>
 #include <SDL_image.h>
 
@@ -74,15 +76,11 @@ GenericSurface* greyAlphaAsRgba(GenericSurface* broken) {
 } // namespace
 
 GenericSurface* LoadImage(const std::string& file) {
-    std::ifstream in(file, std::ios::binary);
-    std::vector<uint8_t> bytes;
-    char buffer[65536];
-    while (in.read(buffer, sizeof buffer) || in.gcount() > 0) {
-        bytes.insert(bytes.end(), buffer, buffer + in.gcount());
-        if (!startsLikePng(bytes) || bytes.size() > INT_MAX) {
-            return nullptr; // and reads no further: a device may never end
-        }
+    std::string text;
+    if (!readDataFile(file, text)) {
+        return nullptr;
     }
+    const std::vector<uint8_t> bytes(text.begin(), text.end());
     // SDL_image's reader never tells libpng that the file has ended (libpng
     // then sees stale bytes, and may loop on them for ever), so only a file
     // whose chunks are all there goes to the decoder.

@@ -1,11 +1,12 @@
 #include "stage.h"
 
+#include "datafile.h"
 #include "gameclock.h"
 #include "imagefile.h"
 #include "tokenreader.h"
 
-#include <fstream>
 #include <iostream>
+#include <sstream>
 #include <stdexcept>
 
 namespace {
@@ -23,10 +24,11 @@ constexpr int kTallestBackground = 600 + 32767;
 Stage::Stage(std::string file)
     : pCurrentSurfaceRect{0, 0, 800, 600}, mLastDrawTime(0), mCurrentPixel(0.0f), stageDone(false),
       mStageSpeed(0.05f) {
-    std::ifstream in(file);
-    if (!in.is_open()) {
+    std::string text;
+    if (!readDataFile(file, text)) {
         stageError("error on file", file);
     }
+    std::istringstream in(text);
     TokenReader reader(in);
 
     std::string bmp_file;
