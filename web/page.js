@@ -89,6 +89,17 @@
     return (bytes / 1e6).toFixed(1) + ' MB';
   }
 
+  // The game reads every image it loads back into its own memory (the pixel
+  // test needs the pixels): canvases made for images are read often, so ask
+  // for ones that are cheap to read. The screen canvas stays as it is.
+  const getContext = HTMLCanvasElement.prototype.getContext;
+  HTMLCanvasElement.prototype.getContext = function (kind, options) {
+    if (kind === '2d' && this !== canvas) {
+      options = Object.assign({ willReadFrequently: true }, options || {});
+    }
+    return getContext.call(this, kind, options);
+  };
+
   window.Module = {
     canvas: canvas,
     keyboardListeningElement: canvas,
@@ -152,6 +163,11 @@
   // Anything else that breaks the start (a file that will not download, a
   // browser without WebAssembly) ends the loading bar with its message.
   window.addEventListener('error', function (event) {
+    // exit() unwinds the game with this; onExit has already told the player.
+    if (event.error && event.error.name === 'ExitStatus') {
+      event.preventDefault();
+      return;
+    }
     const message = event.message || (event.error && String(event.error)) || 'unknown error';
     fail(phase === 'loading' ? 'The game could not start' : 'The game stopped',
          errLines.concat([message]));

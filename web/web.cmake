@@ -18,13 +18,19 @@ set(JOGO_WEB_COMPILE -fexceptions)
 # reports the status to the page.
 set(JOGO_WEB_LINK
     -fexceptions -sASYNCIFY -sALLOW_MEMORY_GROWTH=1 -sSTB_IMAGE=1 -sFORCE_FILESYSTEM=1
-    -sEXIT_RUNTIME=1 -sENVIRONMENT=web)
+    -sEXIT_RUNTIME=1 -sENVIRONMENT=web
+    # SDL_image's layer calls the decoder by name; -O2 and up drop those
+    # exports unless they are asked for.
+    "-sEXPORTED_FUNCTIONS=_main,_malloc,_free,_stbi_load,_stbi_load_from_memory,_stbi_image_free")
 
 file(GLOB JOGO_SOURCES CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/Source/*.cpp)
 # Not here: the native side of the platform seam (the browser's is in the
 # executable) and the collision demo, which is no part of the game.
 list(REMOVE_ITEM JOGO_SOURCES ${PROJECT_SOURCE_DIR}/Source/platform.cpp
      ${PROJECT_SOURCE_DIR}/Source/main.cpp)
+# Until the game's image loader uses only what the browser's SDL_image offers.
+list(REMOVE_ITEM JOGO_SOURCES ${PROJECT_SOURCE_DIR}/Source/imagefile.cpp)
+list(APPEND JOGO_SOURCES ${PROJECT_SOURCE_DIR}/Source/web/imagefile.cpp)
 add_library(jogo_core STATIC ${JOGO_SOURCES})
 target_include_directories(jogo_core PUBLIC ${PROJECT_SOURCE_DIR}/Header)
 target_compile_options(jogo_core PUBLIC ${JOGO_WEB_COMPILE})
