@@ -8,6 +8,13 @@ googletest libgtest-dev libbenchmark-dev
 xvfb xdotool x11-apps imagemagick libx11-dev
 clang libclang-rt-14-dev python3"
 
+# The browser build and its tests only when asked (`install-deps.sh web`):
+# emscripten and Chromium are large. npm comes with Node on some machines.
+if [ "${1:-}" = web ]; then
+    packages="cmake python3 emscripten chromium"
+    command -v npm >/dev/null 2>&1 || packages="$packages npm"
+fi
+
 missing=""
 for p in $packages; do
     if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "ok installed"; then

@@ -13,8 +13,17 @@
   const again = document.getElementById('again');
   const log = document.getElementById('log-lines');
 
-  // What the page has seen, for anyone who looks (the benchmarks do).
-  const stats = { firstFrameMs: null, frames: 0, workMs: [] };
+  // What the page has seen, for anyone who looks (the benchmarks do): when
+  // the first frame showed, and for the latest frames when each ended and how
+  // long the game worked on it (ms).
+  const stats = { firstFrameMs: null, frames: 0, frameAt: [], workMs: [] };
+  const KEEP = 20000;
+  function remember(list, value) {
+    list.push(value);
+    if (list.length > 2 * KEEP) {
+      list.splice(0, KEEP);
+    }
+  }
   let phase = 'loading'; // then 'playing', then 'over' or 'failed'
   const errLines = [];
   let lastOutLine = null;
@@ -89,17 +98,6 @@
     return (bytes / 1e6).toFixed(1) + ' MB';
   }
 
-  // The game reads every image it loads back into its own memory (the pixel
-  // test needs the pixels): canvases made for images are read often, so ask
-  // for ones that are cheap to read. The screen canvas stays as it is.
-  const getContext = HTMLCanvasElement.prototype.getContext;
-  HTMLCanvasElement.prototype.getContext = function (kind, options) {
-    if (kind === '2d' && this !== canvas) {
-      options = Object.assign({ willReadFrequently: true }, options || {});
-    }
-    return getContext.call(this, kind, options);
-  };
-
   window.Module = {
     canvas: canvas,
     keyboardListeningElement: canvas,
@@ -133,15 +131,22 @@
       }
       canvas.focus();
     }],
+    // Everything is downloaded and compiled: the game starts loading its files.
+    onRuntimeInitialized: function () {
+      performance.mark('jogo:game-start');
+    },
     // Called by the game after each frame it has drawn, with the
     // milliseconds it worked on that frame (null for the first one).
     onGameFrame: function (workMs) {
+      const now = performance.now();
       stats.frames += 1;
+      remember(stats.frameAt, now);
       if (workMs !== null) {
-        stats.workMs.push(workMs);
+        remember(stats.workMs, workMs);
       }
       if (phase === 'loading') {
-        stats.firstFrameMs = performance.now();
+        performance.mark('jogo:first-frame');
+        stats.firstFrameMs = now;
         show('playing', '');
         canvas.focus();
       }

@@ -11,17 +11,22 @@ set(JOGO_WEB_DIR ${PROJECT_SOURCE_DIR}/build/web CACHE PATH "Where the playable 
 # Exceptions are caught (around the frame loop and the stage's creation), and
 # the browser build turns them off by default.
 set(JOGO_WEB_COMPILE -fexceptions)
-# The frame loop yields to the browser once a frame (ASYNCIFY); the background
-# alone needs more than the default heap; images decode in wasm (the browser's
-# own decoder would change their colours); the data package comes in its own
-# file, so the file system must be there without --preload-file; exit()
-# reports the status to the page.
+# - ASYNCIFY: the frame loop yields to the browser once a frame. Only the calls
+#   that lead to the yield are rewritten for it (main, SDL_main, the try around
+#   the frame loop, which is an invoke_ call, and Jogo::run): direct calls all;
+#   a yield behind a virtual call would need ASYNCIFY_IGNORE_INDIRECT off.
+# - The background alone needs more than the default heap.
+# - Images decode in wasm with stb_image (the browser's own decoder applies PNG
+#   gamma and changes colours), through our IMG_Load_RW, which calls the
+#   decoder by name: -O2 and up drop those exports unless asked for.
+# - The data package comes in its own file, so the file system must be there
+#   without --preload-file; exit() reports the status to the page.
 set(JOGO_WEB_LINK
-    -fexceptions -sASYNCIFY -sALLOW_MEMORY_GROWTH=1 -sSTB_IMAGE=1 -sFORCE_FILESYSTEM=1
-    -sEXIT_RUNTIME=1 -sENVIRONMENT=web
-    # SDL_image's layer calls the decoder by name; -O2 and up drop those
-    # exports unless they are asked for.
-    "-sEXPORTED_FUNCTIONS=_main,_malloc,_free,_stbi_load,_stbi_load_from_memory,_stbi_image_free")
+    -fexceptions -sASYNCIFY -sASYNCIFY_IGNORE_INDIRECT=1 "-sASYNCIFY_IMPORTS=['invoke_*']"
+    -sALLOW_MEMORY_GROWTH=1 -sSTB_IMAGE=1
+    "-sEXPORTED_FUNCTIONS=_main,_malloc,_free,_stbi_load_from_memory,_stbi_image_free"
+    --js-library ${PROJECT_SOURCE_DIR}/Source/web/library_images.js
+    -sFORCE_FILESYSTEM=1 -sEXIT_RUNTIME=1 -sENVIRONMENT=web)
 
 file(GLOB JOGO_SOURCES CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/Source/*.cpp)
 # Not here: the native side of the platform seam (the browser's is in the
@@ -38,7 +43,8 @@ target_compile_options(jogo_core PUBLIC ${JOGO_WEB_COMPILE})
 add_executable(jogo Source/web/platform.cpp)
 target_link_libraries(jogo PRIVATE jogo_core)
 target_link_options(jogo PRIVATE ${JOGO_WEB_LINK})
-set_target_properties(jogo PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${JOGO_WEB_DIR})
+set_target_properties(jogo PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${JOGO_WEB_DIR} LINK_DEPENDS
+                                      ${PROJECT_SOURCE_DIR}/Source/web/library_images.js)
 
 foreach(target jogo_core jogo)
   target_compile_options(${target} PRIVATE -Wall -Wextra -Wpedantic)
