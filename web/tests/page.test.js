@@ -10,6 +10,7 @@ const path = require('path');
 const { after, before, describe, it } = require('node:test');
 
 const h = require('./harness');
+const { pngFile } = require('./png');
 const { COLOURS, stage } = require('./stages');
 
 let server;
@@ -259,6 +260,33 @@ describe('the page', () => {
     });
   });
 
+  it('draws sprites of every 8-bit PNG kind with exact colours, transparent parts left out',
+     async () => {
+       // 40x30 ships, white on their left half and transparent on their right
+       // (by alpha or by a transparent colour); the background is never white.
+       const half = (opaque, clear) => (x) => (x < 20 ? opaque : clear);
+       const kinds = [
+         { name: 'RGBA', colourType: 6, sample: half([255, 255, 255, 255], [255, 255, 255, 0]) },
+         { name: 'grey + alpha', colourType: 4, sample: half([255, 255], [255, 0]) },
+         { name: 'palette + tRNS', colourType: 3, sample: half([1], [0]),
+           chunks: [['PLTE', [9, 9, 9, 255, 255, 255]], ['tRNS', [0]]] },
+         { name: 'grey + tRNS', colourType: 0, sample: half([255], [17]),
+           chunks: [['tRNS', [0, 17]]] },
+         { name: 'RGB + tRNS', colourType: 2, sample: half([255, 255, 255], [1, 2, 3]),
+           chunks: [['tRNS', [0, 1, 0, 2, 0, 3]]] },
+       ];
+       for (const kind of kinds) {
+         const data = stage();
+         data['img/ship.png'] = pngFile({ width: 40, height: 30, ...kind });
+         await withGame(data, async (page) => {
+           await h.waitPhase(page, 'playing');
+           const box = await waitColour(page, [255, 255, 255], (b) => b && b[3] === 599,
+                                        `${kind.name}: the ship on the bottom edge`);
+           assert.deepEqual(box, [380, 570, 399, 599], kind.name);
+         });
+       }
+     });
+
   describe('shows the error line of a broken data file, never a spinner', () => {
     const missingBackground = stage();
     missingBackground['fase1.txt'] = 'data/img/nothing.png\n0\n';
@@ -271,6 +299,9 @@ describe('the page', () => {
     cutShort['fase1.txt'] = 'data/img/bg.png\n1\ndata/npc.txt 100 0 0\n';
     const noStage = stage();
     delete noStage['fase1.txt'];
+    const deepColour = stage();
+    deepColour['img/ship.png'] = pngFile({ width: 4, height: 4, colourType: 6, bitDepth: 16,
+                                           sample: () => [65535, 0, 65535, 65535] });
 
     const cases = [
       { name: 'a background that is not there', data: missingBackground,
@@ -286,6 +317,10 @@ describe('the page', () => {
         lines: ['SpriteBase:: Error getting spritedata/img/ship.png'] },
       { name: 'an enemy sprite cut short', data: cutShort, title: 'The game stopped',
         lines: ['SpriteBase:: Error getting spritedata/img/enemy.png'] },
+      // A limit of the browser build (see the README): its decoder has no
+      // 16-bit PNGs, so such a sprite stops the game as a broken one would.
+      { name: 'a 16-bit PNG sprite', data: deepColour, title: 'The game stopped',
+        lines: ['SpriteBase:: Error getting spritedata/img/ship.png'] },
       { name: 'no data package on the server', data: null,
         title: 'The game could not start', lines: ['Could not load jogo-data.js'] },
     ];

@@ -28,32 +28,43 @@ function chunk(type, data) {
   return Buffer.concat([head, data, crc]);
 }
 
-// An RGBA PNG of `width` x `height` whose pixel (x, y) is pixel(x, y) =
-// [r, g, b, a].
-function encodePng(width, height, pixel) {
-  const raw = Buffer.alloc((width * 4 + 1) * height);
+// A PNG of any kind: `colourType` and `bitDepth` as in its header, sample(x,
+// y) giving the pixel's samples (each bitDepth / 8 bytes, big-endian), and
+// extra chunks before the image data, e.g. [['PLTE', bytes], ['tRNS', bytes]].
+function pngFile({ width, height, colourType, bitDepth = 8, sample, chunks = [] }) {
+  const bytesPerSample = bitDepth / 8;
+  const rows = [];
   for (let y = 0; y < height; y++) {
-    const row = y * (width * 4 + 1);
-    raw[row] = 0; // no filter
+    const row = [0]; // no filter
     for (let x = 0; x < width; x++) {
-      const [r, g, b, a] = pixel(x, y);
-      raw.set([r, g, b, a], row + 1 + x * 4);
+      for (const v of sample(x, y)) {
+        for (let b = bytesPerSample - 1; b >= 0; b--) {
+          row.push((v >> (8 * b)) & 0xff);
+        }
+      }
     }
+    rows.push(Buffer.from(row));
   }
   const header = Buffer.alloc(13);
   header.writeUInt32BE(width, 0);
   header.writeUInt32BE(height, 4);
-  header.set([8, 6, 0, 0, 0], 8); // 8 bits, RGBA
+  header.set([bitDepth, colourType, 0, 0, 0], 8);
   return Buffer.concat([
     Buffer.from([0x89, 0x50, 0x4e, 0x47, 0x0d, 0x0a, 0x1a, 0x0a]),
     chunk('IHDR', header),
-    chunk('IDAT', zlib.deflateSync(raw)),
+    ...chunks.map(([type, data]) => chunk(type, Buffer.from(data))),
+    chunk('IDAT', zlib.deflateSync(Buffer.concat(rows))),
     chunk('IEND', Buffer.alloc(0)),
   ]);
+}
+
+// An 8-bit RGBA PNG whose pixel (x, y) is pixel(x, y) = [r, g, b, a].
+function encodePng(width, height, pixel) {
+  return pngFile({ width, height, colourType: 6, sample: pixel });
 }
 
 function solidPng(width, height, rgba) {
   return encodePng(width, height, () => rgba);
 }
 
-module.exports = { encodePng, solidPng };
+module.exports = { pngFile, encodePng, solidPng };
