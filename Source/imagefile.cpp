@@ -1,55 +1,145 @@
 #include "imagefile.h"
 
 #include "datafile.h"
+#include "imagecheck.h"
 
 #include <SDL.h>
 #include <SDL_image.h>
 
 #include <algorithm>
+#include <cctype>
 #include <climits>
-#include <fstream>
-#include <vector>
+#include <cstring>
+#include <string>
 
 namespace {
 
-uint32_t bigEndian32(const uint8_t* p) {
-    return (uint32_t{p[0]} << 24) | (uint32_t{p[1]} << 16) | (uint32_t{p[2]} << 8) | p[3];
+// The whole file in memory, read the way SDL reads a file on disk (a seek
+// may pass the end; a read there gets nothing), except that the part of a
+// read that falls past the end is zeros. Some decoders never look at how much
+// they got, and would otherwise decode what an earlier read left in their
+// buffer.
+struct MemoryFile {
+    const uint8_t* data;
+    size_t size;
+    size_t pos;
+};
+
+MemoryFile& memoryOf(SDL_RWops* rw) {
+    return *static_cast<MemoryFile*>(rw->hidden.unknown.data1);
 }
 
-const uint8_t kPngSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
-
-// The bytes so far do not rule out a PNG.
-bool startsLikePng(const std::vector<uint8_t>& bytes) {
-    const size_t n = std::min(bytes.size(), sizeof kPngSignature);
-    return std::equal(kPngSignature, kPngSignature + n, bytes.begin());
+int SDLCALL memorySeek(SDL_RWops* rw, int offset, int whence) {
+    MemoryFile& file = memoryOf(rw);
+    long long base = 0;
+    if (whence == RW_SEEK_CUR) {
+        base = static_cast<long long>(file.pos);
+    } else if (whence == RW_SEEK_END) {
+        base = static_cast<long long>(file.size);
+    } else if (whence != RW_SEEK_SET) {
+        SDL_SetError("Unknown value for 'whence'");
+        return -1;
+    }
+    const long long to = base + offset;
+    if (to < 0 || to > INT_MAX) {
+        SDL_SetError("Error seeking in datastream");
+        return -1;
+    }
+    file.pos = static_cast<size_t>(to);
+    return static_cast<int>(to);
 }
 
-// The PNG signature, then whole chunks (length, type, data, checksum) up to
-// and including IEND. Bytes after IEND are allowed; libpng never reads them.
-bool wholePng(const std::vector<uint8_t>& bytes) {
-    if (bytes.size() < sizeof kPngSignature || !startsLikePng(bytes)) {
+int SDLCALL memoryRead(SDL_RWops* rw, void* ptr, int size, int maxnum) {
+    MemoryFile& file = memoryOf(rw);
+    if (size <= 0 || maxnum <= 0) {
+        return 0;
+    }
+    const size_t wanted = static_cast<size_t>(size) * static_cast<size_t>(maxnum);
+    const size_t there = file.pos < file.size ? std::min(wanted, file.size - file.pos) : 0;
+    std::memcpy(ptr, file.data + file.pos, there);
+    std::memset(static_cast<uint8_t*>(ptr) + there, 0, wanted - there);
+    file.pos += there;
+    return static_cast<int>(there / static_cast<size_t>(size));
+}
+
+int SDLCALL memoryWrite(SDL_RWops*, const void*, int, int) {
+    SDL_SetError("Can't write to an image being loaded");
+    return -1;
+}
+
+int SDLCALL memoryClose(SDL_RWops*) {
+    return 0;
+}
+
+// The formats SDL_image tells apart by their content; TGA has no signature
+// and is known by its name alone. IMG_Load asks in this order, TGA first.
+enum class Format { eUnknown, eTGA, eGIF, eJPG, ePNG, eXPM, eOther };
+
+struct Signature {
+    int (*is)(SDL_RWops*);
+    Format format;
+};
+
+const Signature kSignatures[] = {
+    {IMG_isCUR, Format::eOther}, {IMG_isICO, Format::eOther},  {IMG_isBMP, Format::eOther},
+    {IMG_isGIF, Format::eGIF},   {IMG_isJPG, Format::eJPG},    {IMG_isLBM, Format::eOther},
+    {IMG_isPCX, Format::eOther}, {IMG_isPNG, Format::ePNG},    {IMG_isPNM, Format::eOther},
+    {IMG_isTIF, Format::eOther}, {IMG_isXCF, Format::eOther},  {IMG_isXPM, Format::eXPM},
+    {IMG_isXV, Format::eOther},  {IMG_isWEBP, Format::eOther},
+};
+
+// What follows the name's last dot, as IMG_Load hands it to the decoders.
+std::string extensionOf(const std::string& file) {
+    const size_t dot = file.rfind('.');
+    return dot == std::string::npos ? std::string() : file.substr(dot + 1);
+}
+
+bool isTgaName(const std::string& extension) {
+    std::string lower = extension;
+    std::transform(lower.begin(), lower.end(), lower.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    return lower == "tga";
+}
+
+Format formatOf(SDL_RWops* source, const std::string& extension) {
+    if (isTgaName(extension)) {
+        return Format::eTGA;
+    }
+    for (const Signature& s : kSignatures) {
+        if (s.is(source)) {
+            return s.format;
+        }
+    }
+    return Format::eUnknown;
+}
+
+// Every part the decoder will read is inside the file.
+bool safeToDecode(Format format, const std::string& bytes) {
+    const uint8_t* data = reinterpret_cast<const uint8_t*>(bytes.data());
+    switch (format) {
+    case Format::ePNG:
+        return pngIsWhole(data, bytes.size());
+    case Format::eGIF:
+        return gifIsWhole(data, bytes.size());
+    case Format::eXPM:
+        return xpmIsWhole(data, bytes.size());
+    case Format::eUnknown:
         return false;
+    default:
+        return true;
     }
-    size_t pos = 8;
-    while (bytes.size() - pos >= 12) {
-        const size_t length = bigEndian32(&bytes[pos]);
-        if (length > bytes.size() - pos - 12) {
-            return false;
-        }
-        const bool end = std::equal(&bytes[pos + 4], &bytes[pos + 8], "IEND");
-        pos += 12 + length;
-        if (end) {
-            return true;
-        }
-    }
-    return false;
 }
 
 // SDL_image gives a grey PNG with a transparent grey level (a tRNS chunk) as
 // two bytes a pixel, grey then alpha, but with the colour masks of a
 // three-byte image: it is drawn green and its transparent level shows. Its
-// blue mask reaching past the pixel's 16 bits gives it away. Rebuilds it as
-// the 32-bit RGBA surface an RGBA PNG loads as; null if SDL cannot make one.
+// blue mask reaching past the pixel's 16 bits gives it away.
+bool isBrokenGreyAlpha(const GenericSurface* image) {
+    return image->format->BytesPerPixel == 2 && image->format->Bmask > 0xFFFF;
+}
+
+// Rebuilds such an image as the 32-bit RGBA surface an RGBA PNG loads as;
+// null if SDL cannot make one.
 GenericSurface* greyAlphaAsRgba(GenericSurface* broken) {
     const bool little = SDL_BYTEORDER == SDL_LIL_ENDIAN;
     GenericSurface* rgba = SDL_CreateRGBSurface(
@@ -76,24 +166,30 @@ GenericSurface* greyAlphaAsRgba(GenericSurface* broken) {
 } // namespace
 
 GenericSurface* LoadImage(const std::string& file) {
-    std::string text;
-    if (!readDataFile(file, text)) {
+    std::string bytes;
+    if (!readDataFile(file, bytes)) {
         return nullptr;
     }
-    const std::vector<uint8_t> bytes(text.begin(), text.end());
-    // SDL_image's reader never tells libpng that the file has ended (libpng
-    // then sees stale bytes, and may loop on them for ever), so only a file
-    // whose chunks are all there goes to the decoder.
-    if (!wholePng(bytes)) {
-        return nullptr;
-    }
-    SDL_RWops* source = SDL_RWFromConstMem(bytes.data(), static_cast<int>(bytes.size()));
+    MemoryFile memory{reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), 0};
+    SDL_RWops* source = SDL_AllocRW();
     if (source == nullptr) {
         return nullptr;
     }
-    GenericSurface* image = IMG_LoadPNG_RW(source);
-    SDL_RWclose(source);
-    if (image != nullptr && image->format->BytesPerPixel == 2 && image->format->Bmask > 0xFFFF) {
+    source->seek = memorySeek;
+    source->read = memoryRead;
+    source->write = memoryWrite;
+    source->close = memoryClose;
+    source->hidden.unknown.data1 = &memory;
+
+    std::string extension = extensionOf(file);
+    const Format format = formatOf(source, extension);
+    GenericSurface* image = nullptr;
+    if (safeToDecode(format, bytes)) {
+        image = IMG_LoadTyped_RW(source, 0, extension.empty() ? nullptr : &extension[0]);
+    }
+    SDL_FreeRW(source);
+
+    if (image != nullptr && format == Format::ePNG && isBrokenGreyAlpha(image)) {
         GenericSurface* fixed = greyAlphaAsRgba(image);
         SDL_FreeSurface(image);
         image = fixed;

@@ -96,26 +96,30 @@ TEST(Regression, ACutOffGifOrXpmBackgroundFailsTheStage) {
     }
 }
 
-// The mend: only PNG data reaches the decoder, whatever the file is called. A
-// whole, valid image of another format is refused like a broken one, and a
-// PNG loads under any name.
-TEST(Regression, OnlyPngDataIsLoadedWhateverTheName) {
+// Formats are told apart by their content, not their names, as SDL_image
+// does: a BMP called .png loads as the BMP it is, and a PNG under any name
+// but one ending in .tga (a TGA has no signature: the name is all there is).
+TEST(Regression, AnImageLoadsByItsContentWhateverItsName) {
     ScratchDir dir;
     SDL_Surface* bmp = SDL_CreateRGBSurface(SDL_SWSURFACE, 4, 4, 24, 0xFF, 0xFF00, 0xFF0000, 0);
     ASSERT_NE(bmp, nullptr);
     ASSERT_EQ(SDL_SaveBMP(bmp, "data/ship.png"), 0);
     SDL_FreeSurface(bmp);
-    const ChildResult r = runWithAlarm([] {
-        SpriteBase table;
-        table.addSprite("data/ship.png", MainSprite, 100);
-    });
-    EXPECT_TRUE(r.exited && r.status == 1) << describe(r);
-    EXPECT_EQ(head(r.out), "SpriteBase:: Error getting spritedata/ship.png\n");
-
     writeFrame("data/ship.bmp", 3, 2);
     SpriteBase table;
+    table.addSprite("data/ship.png", MainSprite, 100);
     table.addSprite("data/ship.bmp", MainSprite, 100);
-    EXPECT_EQ(table.getSurface(MainSprite, 0)->w, 3);
+    EXPECT_EQ(table.getSurface(MainSprite, 0)->w, 4);
+    EXPECT_EQ(table.getSurface(MainSprite, 0)->format->BytesPerPixel, 3);
+    EXPECT_EQ(table.getSurface(MainSprite, 1)->w, 3);
+
+    writeFrame("data/ship.TGA", 3, 2);
+    const ChildResult r = runWithAlarm([] {
+        SpriteBase tga;
+        tga.addSprite("data/ship.TGA", MainSprite, 100);
+    });
+    EXPECT_TRUE(r.exited && r.status == 1) << describe(r);
+    EXPECT_EQ(head(r.out), "SpriteBase:: Error getting spritedata/ship.TGA\n");
 }
 
 // An 8x8 palette PNG whose colour 0 is transparent: a tRNS chunk, as paint

@@ -1,0 +1,31 @@
+#ifndef JOGO_IMAGECHECK_H
+#define JOGO_IMAGECHECK_H
+
+// Walks of an image file's structure, done on the whole file in memory before
+// SDL_image decodes it, for the formats whose decoders do not check what they
+// read. Each answers whether the decoder would find every part it reads
+// inside the file; none decodes a pixel.
+
+#include <cstddef>
+#include <cstdint>
+
+// The PNG signature, then whole chunks (length, type, data, checksum) up to
+// and including IEND. SDL_image never tells libpng that the file has ended:
+// libpng would see stale bytes past the end, and may loop on them for ever.
+bool pngIsWhole(const uint8_t* data, size_t size);
+
+// The GIF's header, colour tables and blocks, up to the end of the first
+// image's data. SDL_image's GIF decoder skips an extension's sub-blocks until
+// it reads an empty one, and a file that ends first keeps it reading for
+// ever; an image without data would have it decode garbage until the image
+// is full. The first image must also be one SDL can make a surface for: the
+// decoder writes into whatever it was given, null included.
+bool gifIsWhole(const uint8_t* data, size_t size);
+
+// The XPM's strings as SDL_image's decoder reads them: the header "w h
+// colours chars-per-pixel", one string per colour, then per row the row's
+// characters and the three that close its string. The decoder uses a row it
+// could not read without looking: a file that ends early crashes it.
+bool xpmIsWhole(const uint8_t* data, size_t size);
+
+#endif

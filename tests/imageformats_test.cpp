@@ -1,0 +1,342 @@
+// Every image format SDL_image reads, as a modder may save it: the game's
+// loader gives the very surface IMG_Load gives, the frames collide by the
+// pixel rule, and the same files cut short or with hostile headers are
+// refused (or load as IMG_Load would) within a second, never hanging or
+// crashing the game.
+
+#include "SDL_collide.h"
+#include "child.h"
+#include "control.h"
+#include "gamedata.h"
+#include "gamelines.h"
+#include "imagefile.h"
+#include "png.h"
+#include "scratch.h"
+#include "wrappers.h"
+
+#include <SDL.h>
+#include <SDL_image.h>
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <sstream>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+enum class Shape {
+    eShaped, // pixel (0, 0) is transparent: an alpha channel or a colour key
+    eWhole,  // every pixel is opaque
+    eClear,  // no pixel is opaque (SDL_image flattens an XCF's layers onto alpha 0)
+};
+
+struct Sample {
+    std::string file; // an absolute path
+    Shape shape;
+};
+
+// One small image of every kind, written once for all the tests by the same
+// script that makes the image fuzzer's seeds.
+class Samples {
+  public:
+    Samples() {
+        char folder[] = "/tmp/jogo-kinds-XXXXXX";
+        if (mkdtemp(folder) == nullptr) {
+            ADD_FAILURE() << "mkdtemp";
+            return;
+        }
+        mFolder = folder;
+        const std::string command = "python3 " JOGO_TEST_SUPPORT_DIR "/make_images.py " + mFolder;
+        FILE* out = popen(command.c_str(), "r");
+        if (out == nullptr) {
+            ADD_FAILURE() << "cannot run " << command;
+            return;
+        }
+        char name[256], shape[16];
+        while (std::fscanf(out, "%255s %15s", name, shape) == 2) {
+            const Shape s = std::strcmp(shape, "shaped") == 0  ? Shape::eShaped
+                            : std::strcmp(shape, "clear") == 0 ? Shape::eClear
+                                                               : Shape::eWhole;
+            mAll.push_back({mFolder + "/" + name, s});
+        }
+        EXPECT_EQ(pclose(out), 0) << command;
+    }
+    ~Samples() { std::filesystem::remove_all(mFolder); }
+
+    const std::vector<Sample>& all() const { return mAll; }
+    std::string path(const std::string& name) const { return mFolder + "/" + name; }
+
+  private:
+    std::string mFolder;
+    std::vector<Sample> mAll;
+};
+
+std::string readAll(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+void writeAll(const std::string& path, const std::string& bytes) {
+    std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
+}
+
+// Everything a surface is made of, field by field, for a readable failure.
+std::string describe(const SDL_Surface* s) {
+    std::ostringstream o;
+    const SDL_PixelFormat* f = s->format;
+    o << s->w << "x" << s->h << " pitch " << s->pitch << " flags " << std::hex << s->flags
+      << " bpp " << std::dec << int{f->BitsPerPixel} << "/" << int{f->BytesPerPixel} << " masks "
+      << std::hex << f->Rmask << " " << f->Gmask << " " << f->Bmask << " " << f->Amask << " key "
+      << f->colorkey << " alpha " << std::dec << int{f->alpha} << " palette "
+      << (f->palette != nullptr ? f->palette->ncolors : -1);
+    return o.str();
+}
+
+// Colours and pixels too: the padding at the end of a row is not compared.
+void expectSameSurface(const SDL_Surface* expected, const SDL_Surface* actual) {
+    ASSERT_NE(actual, nullptr);
+    ASSERT_EQ(describe(actual), describe(expected));
+    const SDL_Palette* p = expected->format->palette;
+    if (p != nullptr) {
+        EXPECT_EQ(std::memcmp(p->colors, actual->format->palette->colors,
+                              sizeof(SDL_Color) * static_cast<size_t>(p->ncolors)),
+                  0)
+            << "palette";
+    }
+    const size_t row = static_cast<size_t>(expected->w) * expected->format->BytesPerPixel;
+    for (int y = 0; y < expected->h; ++y) {
+        const auto* a = static_cast<const uint8_t*>(expected->pixels) + y * expected->pitch;
+        const auto* b = static_cast<const uint8_t*>(actual->pixels) + y * actual->pitch;
+        ASSERT_EQ(std::memcmp(a, b, row), 0) << "row " << y;
+    }
+}
+
+class ImageFormats : public ::testing::Test {
+  protected:
+    static void SetUpTestSuite() { sSamples = new Samples; }
+    static void TearDownTestSuite() {
+        delete sSamples;
+        sSamples = nullptr;
+    }
+
+    ScratchDir mDir;
+    const std::vector<Sample>& mSamples = sSamples->all();
+    static Samples* sSamples;
+};
+
+Samples* ImageFormats::sSamples = nullptr;
+
+} // namespace
+
+TEST_F(ImageFormats, EveryFormatLoadsAsTheSurfaceIMGLoadGives) {
+    for (const Sample& s : mSamples) {
+        SCOPED_TRACE(s.file);
+        SDL_Surface* expected = IMG_Load(s.file.c_str());
+        ASSERT_NE(expected, nullptr) << IMG_GetError();
+        SDL_Surface* actual = LoadImage(s.file);
+        expectSameSurface(expected, actual);
+        SDL_FreeSurface(expected);
+        SDL_FreeSurface(actual);
+    }
+}
+
+// A frame collides where it is solid: the transparent corner of the shaped
+// kinds never does; the others collide as their whole rectangle.
+TEST_F(ImageFormats, FramesOfEveryFormatCollideByThePixelRule) {
+    SDL_Surface* dot =
+        SDL_CreateRGBSurface(SDL_SWSURFACE, 1, 1, 32, 0xFF, 0xFF00, 0xFF0000, 0xFF000000u);
+    ASSERT_NE(dot, nullptr);
+    *static_cast<uint32_t*>(dot->pixels) = 0xFF000000u; // opaque black
+    for (const Sample& s : mSamples) {
+        SCOPED_TRACE(s.file);
+        SDL_Surface* frame = LoadImage(s.file);
+        ASSERT_NE(frame, nullptr);
+        const int corner = s.shape == Shape::eWhole ? 1 : 0;
+        const int next = s.shape == Shape::eClear ? 0 : 1;
+        EXPECT_EQ(SDL_CollideTransparentPixelTest(frame, 0, 0), corner) << "corner";
+        EXPECT_EQ(SDL_CollideTransparentPixelTest(frame, 1, 0), next) << "next to the corner";
+        EXPECT_EQ(SDL_CollidePixel(frame, 100, 100, dot, 100, 100), corner);
+        EXPECT_EQ(SDL_CollidePixel(dot, 101, 100, frame, 100, 100), next);
+        SDL_FreeSurface(frame);
+    }
+    SDL_FreeSurface(dot);
+}
+
+namespace {
+
+// Loads `bytes` as `name` in this process and reports, on standard output,
+// a load that took a second or more and a surface whose pixels do not fit its
+// rows. Every byte of a surface that loaded is read, so the sanitizer sees a
+// buffer shorter than the surface says.
+void loadAndCheck(const std::string& name, const std::string& bytes, const std::string& what) {
+    writeAll(name, bytes);
+    const auto start = std::chrono::steady_clock::now();
+    SDL_Surface* s = LoadImage(name);
+    const auto took = std::chrono::steady_clock::now() - start;
+    if (took >= std::chrono::seconds(1)) {
+        std::printf("%s took %lld ms\n", what.c_str(),
+                    static_cast<long long>(
+                        std::chrono::duration_cast<std::chrono::milliseconds>(took).count()));
+    }
+    if (s == nullptr) {
+        return;
+    }
+    const long long row = static_cast<long long>(s->w) * s->format->BytesPerPixel;
+    if (s->w < 0 || s->h < 0 ||
+        (s->w > 0 && s->h > 0 && (s->pixels == nullptr || s->pitch < row))) {
+        std::printf("%s gave a broken surface: %s\n", what.c_str(), describe(s).c_str());
+    } else {
+        unsigned sum = 0;
+        for (int y = 0; y < s->h; ++y) {
+            const auto* p = static_cast<const uint8_t*>(s->pixels) + y * s->pitch;
+            for (long long i = 0; i < row; ++i) {
+                sum += p[i];
+            }
+        }
+        volatile unsigned keep = sum;
+        (void)keep;
+    }
+    SDL_FreeSurface(s);
+}
+
+// Runs `body` in a child that an alarm ends after `seconds`, and expects it
+// to end normally with nothing on standard output and no sanitizer report.
+void expectCleanChild(const std::function<void()>& body, unsigned seconds) {
+    const ChildResult r = runChild([&] {
+        alarm(seconds);
+        body();
+    });
+    EXPECT_TRUE(r.exited) << "killed by signal " << r.status;
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.out.substr(0, 2000), "");
+    const size_t report = r.err.find("Sanitizer");
+    EXPECT_EQ(report, std::string::npos) << r.err.substr(report == std::string::npos ? 0
+                                                         : report > 500              ? report - 500
+                                                                                     : 0,
+                                                         4000);
+}
+
+std::string extensionOf(const std::string& file) {
+    return file.substr(file.rfind('.'));
+}
+
+} // namespace
+
+// Cut at every byte: refused, or loaded as IMG_Load would (a JPEG cut short
+// decodes with its missing rows grey), never hung or crashed.
+TEST_F(ImageFormats, EveryCutOfEveryFormatEndsInTime) {
+    expectCleanChild(
+        [&] {
+            for (const Sample& s : mSamples) {
+                const std::string whole = readAll(s.file);
+                const std::string name = "data/cut" + extensionOf(s.file);
+                for (size_t n = 0; n < whole.size(); ++n) {
+                    loadAndCheck(name, whole.substr(0, n), s.file + " cut at " + std::to_string(n));
+                }
+            }
+        },
+        300);
+}
+
+// Every one of the first 96 bytes (the headers: sizes, offsets, counts,
+// palette lengths) and every 7th byte after them set to 0, 1, 0x7F, 0x80 and
+// 0xFF in turn.
+TEST_F(ImageFormats, HostileHeadersOfEveryFormatEndInTime) {
+    expectCleanChild(
+        [&] {
+            for (const Sample& s : mSamples) {
+                const std::string whole = readAll(s.file);
+                const std::string name = "data/bad" + extensionOf(s.file);
+                for (size_t at = 0; at < whole.size(); at += at < 96 ? 1 : 7) {
+                    for (int value : {0x00, 0x01, 0x7F, 0x80, 0xFF}) {
+                        std::string bad = whole;
+                        bad[at] = static_cast<char>(value);
+                        loadAndCheck(name, bad,
+                                     s.file + " byte " + std::to_string(at) + "=" +
+                                         std::to_string(value));
+                    }
+                }
+            }
+        },
+        300);
+}
+
+namespace {
+
+// Replaces the first `from` in `text` by `to`.
+std::string replaced(std::string text, const std::string& from, const std::string& to) {
+    const size_t at = text.find(from);
+    EXPECT_NE(at, std::string::npos) << from;
+    return at == std::string::npos ? text : text.replace(at, from.size(), to);
+}
+
+} // namespace
+
+// The text formats' numbers, which a byte change does not make huge.
+TEST_F(ImageFormats, HugeNumbersInTextHeadersEndInTime) {
+    const struct {
+        const char* file;
+        const char* from;
+        const char* to;
+    } cases[] = {
+        {"ascii.ppm", "7 5", "99999 99999"},
+        {"raw.ppm", "7 5", "2147483647 2147483647"},
+        {"raw.pgm", "255", "65535"},
+        {"raw.pgm", "255", "0"},
+        {"ascii.pbm", "7 5", "-7 5"},
+        {"thumbnail.xv", "7 5", "99999 99999"},
+        {"thumbnail.xv", "7 5", "-1 -1"},
+        {"transparent.xpm", "7 5 ", "99999 99999 "},
+        {"transparent.xpm", "7 5 5 1", "7 5 5 2147483647"},
+        {"transparent.xpm", "7 5 5 1", "7 5 5 99"},
+        {"transparent.xpm", "7 5 5 1", "7 5 2147483647 1"},
+        {"transparent.xpm", "7 5 5 1", "7 5 300 1"},
+        {"transparent.xpm", "7 5 5 1", "2147483647 2 5 1"},
+    };
+    expectCleanChild(
+        [&] {
+            for (const auto& c : cases) {
+                loadAndCheck(std::string("data/huge") + extensionOf(c.file),
+                             replaced(readAll(sSamples->path(c.file)), c.from, c.to),
+                             std::string(c.file) + ": " + c.to);
+            }
+        },
+        60);
+}
+
+// In the game: a file of each format cut after its first ten bytes, as the
+// ship's frame and as the background, ends the game with the file's line.
+TEST_F(ImageFormats, ACutFileOfAnyFormatEndsTheGameWithItsLine) {
+    for (const Sample& s : mSamples) {
+        SCOPED_TRACE(s.file);
+        const std::string head = readAll(s.file).substr(0, 10);
+        writeSmallGame({});
+        const std::string frame = "data/cut" + extensionOf(s.file);
+        writeAll(frame, head);
+        writeText("data/pc_1.txt", "1 " + frame + " 2 100");
+        ChildResult r = runChild([] {
+            alarm(10);
+            Control control;
+        });
+        EXPECT_TRUE(r.exited && r.status == 1) << "frame: " << r.status;
+        EXPECT_NE(r.out.find("SpriteBase:: Error getting sprite" + frame + "\n"), std::string::npos)
+            << r.out;
+
+        writeSmallGame({});
+        writeStageFile("data/fase1.txt", frame, {});
+        r = runChild([] {
+            alarm(10);
+            Control control;
+        });
+        EXPECT_TRUE(r.exited && r.status == 1) << "background: " << r.status;
+        EXPECT_EQ(gameLines(r.err), "Stage:: error loading background: " + frame +
+                                        "\nException during stage creation\n");
+    }
+}
