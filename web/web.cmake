@@ -33,7 +33,8 @@ file(GLOB JOGO_SOURCES CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/Source/*.cpp)
 # executable) and the collision demo, which is no part of the game.
 list(REMOVE_ITEM JOGO_SOURCES ${PROJECT_SOURCE_DIR}/Source/platform.cpp
      ${PROJECT_SOURCE_DIR}/Source/main.cpp)
-# Until the game's image loader uses only what the browser's SDL_image offers.
+# The image loader is the browser's own: the native one builds on parts of
+# SDL_image that the browser's has not.
 list(REMOVE_ITEM JOGO_SOURCES ${PROJECT_SOURCE_DIR}/Source/imagefile.cpp)
 list(APPEND JOGO_SOURCES ${PROJECT_SOURCE_DIR}/Source/web/imagefile.cpp)
 add_library(jogo_core STATIC ${JOGO_SOURCES})

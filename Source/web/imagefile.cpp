@@ -1,56 +1,71 @@
-// The browser build's image loader, until the game's own (Source/imagefile.cpp)
-// uses only what the browser's SDL_image offers: it has no IMG_LoadPNG_RW, and
-// its RWops is a handle that SDL_RWclose cannot close. Same contract and the
-// same checks; the decoding is the browser SDL_image's (stb_image in wasm),
-// which gives every image as 32-bit RGBA. Remove this file, and its line in
-// web/web.cmake, once Source/imagefile.cpp builds for the browser.
+// The browser build's LoadImage (the native one is Source/imagefile.cpp). The
+// browser's SDL_image is a layer of emscripten's with one decoder, stb_image:
+// it has no IMG_is* tests, no IMG_LoadTyped_RW, and its RWops is a handle, not
+// a structure one can fill. So the same contract is kept another way: the file
+// is read whole by the same reader, the same structure walks refuse what the
+// native game refuses, and only the formats both SDL_image and stb_image read
+// go to the decoder. Every image comes back as 32-bit RGBA (alpha in the top
+// byte), colour keys as alpha 0.
 #include "imagefile.h"
 
 #include "datafile.h"
+#include "imagecheck.h"
 
 #include <SDL.h>
 #include <SDL_image.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cstdint>
+#include <cstring>
 
 namespace {
 
-uint32_t bigEndian32(const uint8_t* p) {
-    return (uint32_t{p[0]} << 24) | (uint32_t{p[1]} << 16) | (uint32_t{p[2]} << 8) | p[3];
+bool startsWith(const std::string& bytes, const char* prefix, size_t length) {
+    return bytes.size() >= length && std::memcmp(bytes.data(), prefix, length) == 0;
 }
 
-// The PNG signature, then whole chunks up to and including IEND.
-bool wholePng(const std::string& text) {
-    static const uint8_t kSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
-    const uint8_t* bytes = reinterpret_cast<const uint8_t*>(text.data());
-    const size_t size = text.size();
-    if (size < sizeof kSignature || !std::equal(kSignature, kSignature + 8, bytes)) {
+// A TGA has no signature: SDL_image knows it by its name alone.
+bool isTgaName(const std::string& file) {
+    const size_t dot = file.rfind('.');
+    if (dot == std::string::npos) {
         return false;
     }
-    size_t pos = 8;
-    while (size - pos >= 12) {
-        const size_t length = bigEndian32(bytes + pos);
-        if (length > size - pos - 12) {
-            return false;
-        }
-        const bool end = std::equal(bytes + pos + 4, bytes + pos + 8, "IEND");
-        pos += 12 + length;
-        if (end) {
-            return true;
-        }
+    std::string extension = file.substr(dot + 1);
+    std::transform(extension.begin(), extension.end(), extension.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    return extension == "tga";
+}
+
+// The file is one that both decoders read, and whole where the native game
+// looks: PNG, GIF, JPEG, BMP, binary grey or colour PNM, and TGA by its name.
+// Not the formats that only one of them reads (stb_image's PSD, HDR and PIC;
+// SDL_image's ICO, CUR, LBM, PCX, TIF, XCF, XPM, XV, WEBP and text PNM).
+bool decodable(const std::string& file, const std::string& bytes) {
+    const uint8_t* data = reinterpret_cast<const uint8_t*>(bytes.data());
+    if (startsWith(bytes, "\x89PNG", 4)) {
+        return pngIsWhole(data, bytes.size());
     }
-    return false;
+    if (startsWith(bytes, "GIF8", 4)) {
+        return gifIsWhole(data, bytes.size());
+    }
+    if (startsWith(bytes, "\xFF\xD8\xFF", 3) || startsWith(bytes, "BM", 2)) {
+        return true;
+    }
+    if (startsWith(bytes, "P5", 2) || startsWith(bytes, "P6", 2)) {
+        return true;
+    }
+    return isTgaName(file);
 }
 
 } // namespace
 
 GenericSurface* LoadImage(const std::string& file) {
     std::string bytes;
-    if (!readDataFile(file, bytes) || !wholePng(bytes)) {
+    if (!readDataFile(file, bytes) || !decodable(file, bytes)) {
         return nullptr;
     }
-    // No null test on the handle: the browser's first free handle is 0. The
+    // No null test on the handle: in the browser 0 is a valid one. The
     // decoder frees it (freesrc 1).
     return IMG_Load_RW(SDL_RWFromConstMem(bytes.data(), static_cast<int>(bytes.size())), 1);
 }

@@ -10,7 +10,7 @@ const path = require('path');
 const { after, before, describe, it } = require('node:test');
 
 const h = require('./harness');
-const { pngFile } = require('./png');
+const { bmpFile, gifFile, pngFile } = require('./png');
 const { COLOURS, stage } = require('./stages');
 
 let server;
@@ -260,29 +260,37 @@ describe('the page', () => {
     });
   });
 
-  it('draws sprites of every 8-bit PNG kind with exact colours, transparent parts left out',
-     async () => {
+  it('draws sprites of every 8-bit PNG kind, GIF and BMP with exact colours, transparent ' +
+     'parts left out', async () => {
        // 40x30 ships, white on their left half and transparent on their right
        // (by alpha or by a transparent colour); the background is never white.
        const half = (opaque, clear) => (x) => (x < 20 ? opaque : clear);
+       const png = (kind) => pngFile({ width: 40, height: 30, ...kind });
        const kinds = [
-         { name: 'RGBA', colourType: 6, sample: half([255, 255, 255, 255], [255, 255, 255, 0]) },
-         { name: 'grey + alpha', colourType: 4, sample: half([255, 255], [255, 0]) },
-         { name: 'palette + tRNS', colourType: 3, sample: half([1], [0]),
-           chunks: [['PLTE', [9, 9, 9, 255, 255, 255]], ['tRNS', [0]]] },
-         { name: 'grey + tRNS', colourType: 0, sample: half([255], [17]),
-           chunks: [['tRNS', [0, 17]]] },
-         { name: 'RGB + tRNS', colourType: 2, sample: half([255, 255, 255], [1, 2, 3]),
-           chunks: [['tRNS', [0, 1, 0, 2, 0, 3]]] },
+         { name: 'PNG RGBA',
+           file: png({ colourType: 6, sample: half([255, 255, 255, 255], [255, 255, 255, 0]) }) },
+         { name: 'PNG grey + alpha', file: png({ colourType: 4, sample: half([255, 255], [255, 0]) }) },
+         { name: 'PNG palette + tRNS',
+           file: png({ colourType: 3, sample: half([1], [0]),
+                       chunks: [['PLTE', [9, 9, 9, 255, 255, 255]], ['tRNS', [0]]] }) },
+         { name: 'PNG grey + tRNS',
+           file: png({ colourType: 0, sample: half([255], [17]), chunks: [['tRNS', [0, 17]]] }) },
+         { name: 'PNG RGB + tRNS',
+           file: png({ colourType: 2, sample: half([255, 255, 255], [1, 2, 3]),
+                       chunks: [['tRNS', [0, 1, 0, 2, 0, 3]]] }) },
+         { name: 'GIF with a transparent colour',
+           file: gifFile(40, 30, [[255, 255, 255], [4, 5, 6]], half(0, 1)) },
+         // No alpha at all: the whole ship is opaque.
+         { name: 'BMP', file: bmpFile(40, 30, () => [255, 255, 255]), right: 419 },
        ];
        for (const kind of kinds) {
          const data = stage();
-         data['img/ship.png'] = pngFile({ width: 40, height: 30, ...kind });
+         data['img/ship.png'] = kind.file;
          await withGame(data, async (page) => {
            await h.waitPhase(page, 'playing');
            const box = await waitColour(page, [255, 255, 255], (b) => b && b[3] === 599,
                                         `${kind.name}: the ship on the bottom edge`);
-           assert.deepEqual(box, [380, 570, 399, 599], kind.name);
+           assert.deepEqual(box, [380, 570, kind.right || 399, 599], kind.name);
          });
        }
      });

@@ -1,4 +1,5 @@
-// Tiny PNG encoder for the tests' own images: 8-bit RGBA, no filtering.
+// Tiny image encoders for the tests' own images: PNG of any kind (no
+// filtering), 24-bit BMP, and GIF with a transparent colour.
 'use strict';
 
 const zlib = require('zlib');
@@ -67,4 +68,73 @@ function solidPng(width, height, rgba) {
   return encodePng(width, height, () => rgba);
 }
 
-module.exports = { pngFile, encodePng, solidPng };
+// A 24-bit BMP (rows bottom-up, padded to four bytes); pixel(x, y) = [r, g, b].
+function bmpFile(width, height, pixel) {
+  const stride = Math.ceil((width * 3) / 4) * 4;
+  const file = Buffer.alloc(54 + stride * height);
+  file.write('BM', 0, 'ascii');
+  file.writeUInt32LE(file.length, 2);
+  file.writeUInt32LE(54, 10); // where the pixels start
+  file.writeUInt32LE(40, 14); // BITMAPINFOHEADER
+  file.writeInt32LE(width, 18);
+  file.writeInt32LE(height, 22);
+  file.writeUInt16LE(1, 26); // planes
+  file.writeUInt16LE(24, 28); // bits per pixel
+  for (let y = 0; y < height; y++) {
+    const row = 54 + (height - 1 - y) * stride;
+    for (let x = 0; x < width; x++) {
+      const [r, g, b] = pixel(x, y);
+      file.set([b, g, r], row + 3 * x);
+    }
+  }
+  return file;
+}
+
+// A GIF of two colours, `colours` = [[r, g, b], [r, g, b]], colour 1
+// transparent; index(x, y) is 0 or 1. The image data is LZW with a clear code
+// before every second pixel, so codes stay 3 bits wide.
+function gifFile(width, height, colours, index) {
+  const codes = [];
+  for (let i = 0; i < width * height; i++) {
+    if (i % 2 === 0) {
+      codes.push(4); // clear
+    }
+    codes.push(index(i % width, Math.floor(i / width)));
+  }
+  codes.push(5); // end of information
+  const packed = [];
+  let bits = 0;
+  let count = 0;
+  for (const code of codes) {
+    bits |= code << count;
+    count += 3;
+    while (count >= 8) {
+      packed.push(bits & 0xff);
+      bits >>= 8;
+      count -= 8;
+    }
+  }
+  if (count > 0) {
+    packed.push(bits & 0xff);
+  }
+  const blocks = [];
+  for (let i = 0; i < packed.length; i += 255) {
+    const part = packed.slice(i, i + 255);
+    blocks.push(part.length, ...part);
+  }
+  const screen = Buffer.alloc(7);
+  screen.writeUInt16LE(width, 0);
+  screen.writeUInt16LE(height, 2);
+  screen.set([0x80, 0, 0], 4); // a global table of 2 colours
+  const image = Buffer.alloc(10);
+  image[0] = 0x2c;
+  image.writeUInt16LE(width, 5);
+  image.writeUInt16LE(height, 7);
+  return Buffer.concat([
+    Buffer.from('GIF89a', 'ascii'), screen, Buffer.from([...colours[0], ...colours[1]]),
+    Buffer.from([0x21, 0xf9, 4, 1, 0, 0, 1, 0]), // colour 1 is transparent
+    image, Buffer.from([2, ...blocks, 0, 0x3b]),
+  ]);
+}
+
+module.exports = { pngFile, encodePng, solidPng, bmpFile, gifFile };
