@@ -5,6 +5,10 @@
 #   make assets draw the images and write the data files under data/ again
 #   make fuzz   fuzz every data reader for FUZZ_SECONDS each (default 5 minutes)
 #   make soak   play the sanitized game with random keys for SOAK_SECONDS (default 10 minutes)
+#   make install     install the Release build under PREFIX (default /usr/local), into DESTDIR if set
+#   make uninstall   remove what the last make install put there
+#   make package     build the Debian package under build/package
+#   make screenshot  take the AppStream screenshot of the Release build under Xvfb
 #   make web    build the browser version into build/web/; make web-serve serves it
 
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
@@ -15,13 +19,15 @@ FUZZ_SECONDS ?= 300
 SOAK_SECONDS ?= 600
 
 .PHONY: deps test test-build run bench assets fuzz fuzz-build soak clean
+.PHONY: install uninstall package screenshot
 
 deps:
 	@sh tools/install-deps.sh
 
 # A short fuzz of every reader, the browser build's tests, then the suite
-# (whose summary closes the run).
-test: test-build fuzz-build
+# (whose summary closes the run); the suite checks the Debian package, so that
+# is built first.
+test: test-build fuzz-build package
 	sh fuzz/run.sh $(FUZZ_DIR) 30
 	$(MAKE) --no-print-directory web-test
 	cd $(TEST_DIR) && ctest --output-on-failure --timeout 600
@@ -57,6 +63,32 @@ bench: deps $(RELEASE_DIR)/CMakeCache.txt
 
 assets:
 	python3 tools/make_assets.py
+
+# Installing and packaging (packaging/CMakeLists.txt says what goes where).
+PREFIX ?= /usr/local
+PACKAGE_DIR := build/package
+
+install: deps $(RELEASE_DIR)/CMakeCache.txt
+	cmake -DCMAKE_INSTALL_PREFIX="$(PREFIX)" $(RELEASE_DIR)
+	cmake --build $(RELEASE_DIR) --parallel $(JOBS)
+	DESTDIR="$(DESTDIR)" cmake --install $(RELEASE_DIR)
+
+uninstall:
+	DESTDIR="$(DESTDIR)" cmake --build $(RELEASE_DIR) --target uninstall
+
+# Built with Debian's hardening flags, installed under /usr.
+package: deps
+	export DEB_BUILD_MAINT_OPTIONS=hardening=+all; \
+	cmake -S . -B $(PACKAGE_DIR) -DCMAKE_BUILD_TYPE=Release -DJOGO_TESTS=OFF \
+	      -DCMAKE_INSTALL_PREFIX=/usr \
+	      -DCMAKE_CXX_FLAGS="$$(dpkg-buildflags --get CXXFLAGS) $$(dpkg-buildflags --get CPPFLAGS)" \
+	      -DCMAKE_EXE_LINKER_FLAGS="$$(dpkg-buildflags --get LDFLAGS)"
+	cmake --build $(PACKAGE_DIR) --parallel $(JOBS)
+	cd $(PACKAGE_DIR) && cpack
+
+screenshot: deps $(RELEASE_DIR)/CMakeCache.txt
+	cmake --build $(RELEASE_DIR) --parallel $(JOBS)
+	python3 tools/screenshot.py $(RELEASE_DIR)/jogo packaging/screenshot.png
 
 clean:
 	rm -rf build

@@ -28,4 +28,22 @@ bool gifIsWhole(const uint8_t* data, size_t size);
 // could not read without looking: a file that ends early crashes it.
 bool xpmIsWhole(const uint8_t* data, size_t size);
 
+// A WebP's first chunk gives the size SDL_image allocates and reads whole:
+// it must not be more than the file holds (a negative size is a huge one).
+bool webpIsWhole(const uint8_t* data, size_t size);
+
+// A PCX's header: a positive width and height, and for 8-bit planes rows
+// long enough for every pixel (SDL_image copies a row's pixels out of the
+// row it read without looking at its length).
+bool pcxIsWhole(const uint8_t* data, size_t size);
+
+// A GIMP picture's whole tree, as SDL_image's XCF decoder walks it: the
+// canvas and its properties, every layer and channel, their hierarchies,
+// levels and tiles. The decoder takes every size and offset on trust: each
+// must stay inside the file, a level may not be larger than the canvas (its
+// tiles are written into a canvas-sized surface), a tile must hold the
+// pixels read from it and its run-length coding must not run past them, and
+// a palette picture's pixels must name colours of its palette.
+bool xcfIsWhole(const uint8_t* data, size_t size);
+
 #endif

@@ -73,7 +73,7 @@ int SDLCALL memoryClose(SDL_RWops*) {
 
 // The formats SDL_image tells apart by their content; TGA has no signature
 // and is known by its name alone. IMG_Load asks in this order, TGA first.
-enum class Format { eUnknown, eTGA, eGIF, eJPG, ePNG, eXPM, eOther };
+enum class Format { eUnknown, eTGA, ePCX, eGIF, eJPG, ePNG, eXCF, eXPM, eWEBP, eOther };
 
 struct Signature {
     int (*is)(SDL_RWops*);
@@ -81,11 +81,11 @@ struct Signature {
 };
 
 const Signature kSignatures[] = {
-    {IMG_isCUR, Format::eOther}, {IMG_isICO, Format::eOther},  {IMG_isBMP, Format::eOther},
-    {IMG_isGIF, Format::eGIF},   {IMG_isJPG, Format::eJPG},    {IMG_isLBM, Format::eOther},
-    {IMG_isPCX, Format::eOther}, {IMG_isPNG, Format::ePNG},    {IMG_isPNM, Format::eOther},
-    {IMG_isTIF, Format::eOther}, {IMG_isXCF, Format::eOther},  {IMG_isXPM, Format::eXPM},
-    {IMG_isXV, Format::eOther},  {IMG_isWEBP, Format::eOther},
+    {IMG_isCUR, Format::eOther}, {IMG_isICO, Format::eOther}, {IMG_isBMP, Format::eOther},
+    {IMG_isGIF, Format::eGIF},   {IMG_isJPG, Format::eJPG},   {IMG_isLBM, Format::eOther},
+    {IMG_isPCX, Format::ePCX},   {IMG_isPNG, Format::ePNG},   {IMG_isPNM, Format::eOther},
+    {IMG_isTIF, Format::eOther}, {IMG_isXCF, Format::eXCF},   {IMG_isXPM, Format::eXPM},
+    {IMG_isXV, Format::eOther},  {IMG_isWEBP, Format::eWEBP},
 };
 
 // What follows the name's last dot, as IMG_Load hands it to the decoders.
@@ -123,6 +123,12 @@ bool safeToDecode(Format format, const std::string& bytes) {
         return gifIsWhole(data, bytes.size());
     case Format::eXPM:
         return xpmIsWhole(data, bytes.size());
+    case Format::ePCX:
+        return pcxIsWhole(data, bytes.size());
+    case Format::eXCF:
+        return xcfIsWhole(data, bytes.size());
+    case Format::eWEBP:
+        return webpIsWhole(data, bytes.size());
     case Format::eUnknown:
         return false;
     default:
@@ -163,6 +169,21 @@ GenericSurface* greyAlphaAsRgba(GenericSurface* broken) {
     return rgba;
 }
 
+// What the game needs of a surface to read its pixels: whole bytes a pixel,
+// rows as long as the width says, and a palette for a one-byte surface. A
+// hostile BMP header has SDL_image make a surface of 4 bits a pixel, whose
+// rows are half as long as the game would read.
+bool fitsItsRows(const GenericSurface* image) {
+    const SDL_PixelFormat* format = image->format;
+    if (image->w <= 0 || image->h <= 0) {
+        return image->w >= 0 && image->h >= 0;
+    }
+    return format->BitsPerPixel >= 8 && format->BytesPerPixel >= 1 && format->BytesPerPixel <= 4 &&
+           image->pixels != nullptr &&
+           image->pitch >= static_cast<long long>(image->w) * format->BytesPerPixel &&
+           (format->BytesPerPixel != 1 || format->palette != nullptr);
+}
+
 } // namespace
 
 GenericSurface* LoadImage(const std::string& file) {
@@ -188,6 +209,10 @@ GenericSurface* LoadImage(const std::string& file) {
         image = IMG_LoadTyped_RW(source, 0, extension.empty() ? nullptr : &extension[0]);
     }
     SDL_FreeRW(source);
+    if (image != nullptr && !fitsItsRows(image)) {
+        SDL_FreeSurface(image);
+        image = nullptr;
+    }
 
     if (image != nullptr && format == Format::ePNG && isBrokenGreyAlpha(image)) {
         GenericSurface* fixed = greyAlphaAsRgba(image);

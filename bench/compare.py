@@ -8,11 +8,13 @@ import sys
 
 LIMITS = {"FullOverlap": 1.2}
 
-# Per-enemy cost of a tick: the largest roster against 100 enemies (linear
-# growth), and an absolute ceiling in nanoseconds.
+# Per-enemy cost of a tick. Every enemy is moved, animated and tested against
+# the player each tick, and each owns its frame table: the cost per enemy
+# stays flat while the rosters fit in the caches. The limit holds up to
+# TICK_LIMITED_UP_TO enemies; larger rosters are reported only.
 TICK = "BM_TickWithEnemiesOnScreen/"
-TICK_GROWTH_LIMIT = 1.5
-TICK_NS_LIMIT = 100.0
+TICK_NS_LIMIT = 60.0
+TICK_LIMITED_UP_TO = 1000
 
 
 def medians(path):
@@ -42,13 +44,14 @@ def main(path):
             failed |= ratio > limit
             print(f"ratio {game[0]} / {floor[0]} = {ratio:.2f} (limit {limit}) {verdict}")
     ticks = {int(n[len(TICK):]): runs[n]["ns_per_enemy"] for n in runs if n.startswith(TICK)}
-    if 100 in ticks and ticks:
-        largest = max(ticks)
-        growth = ticks[largest] / ticks[100]
-        worst = max(ticks.values())
-        failed |= growth > TICK_GROWTH_LIMIT or worst > TICK_NS_LIMIT
-        print(f"tick cost per enemy at {largest} / at 100 = {growth:.2f} "
-              f"(limit {TICK_GROWTH_LIMIT}); worst {worst:.1f} ns (limit {TICK_NS_LIMIT})")
+    for enemies, ns in sorted(ticks.items()):
+        if enemies <= TICK_LIMITED_UP_TO:
+            over = ns > TICK_NS_LIMIT
+            failed |= over
+            verdict = "(limit %.0f) %s" % (TICK_NS_LIMIT, "OVER" if over else "ok")
+        else:
+            verdict = "(reported only)"
+        print(f"tick cost per enemy at {enemies} enemies = {ns:.1f} ns {verdict}")
     return 1 if failed else 0
 
 

@@ -1,15 +1,11 @@
 #!/bin/sh
 # Runs every benchmark of a Release build and prints each game figure beside
-# its floor. Usage: bench/run.sh BUILD_DIR
+# its floor. Usage: bench/run.sh BUILD_DIR. Needs no display: the x11 round
+# gets a private Xvfb of its own. Exits 1 when a figure is over its limit.
 set -eu
 build=${1:-build/release}
 out=$(mktemp -d)
-xvfb=""
-cleanup() {
-    [ -n "$xvfb" ] && kill "$xvfb" 2>/dev/null
-    rm -rf "$out"
-}
-trap cleanup EXIT
+trap 'rm -rf "$out"' EXIT
 
 status=0
 for bench in "$build"/bench/*_bench; do
@@ -23,9 +19,6 @@ for bench in "$build"/bench/*_bench; do
 done
 
 echo "== frame_fps (the shipped data, 6 rounds of 1 s each way)"
-SDL_VIDEODRIVER=dummy "$build/bench/frame_fps" . 6 1000
-Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$out/display" 2>/dev/null &
-xvfb=$!
-for _ in $(seq 100); do [ -s "$out/display" ] && break; sleep 0.1; done
-DISPLAY=":$(cat "$out/display")" SDL_VIDEODRIVER=x11 "$build/bench/frame_fps" . 6 1000
+env -u DISPLAY SDL_VIDEODRIVER=dummy "$build/bench/frame_fps" . 6 1000
+sh tools/with-xvfb.sh env SDL_VIDEODRIVER=x11 "$build/bench/frame_fps" . 6 1000
 exit $status

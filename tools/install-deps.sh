@@ -7,6 +7,8 @@ packages="cmake g++ pkg-config libsdl1.2-dev libsdl-image1.2-dev
 googletest libgtest-dev libbenchmark-dev
 xvfb xdotool x11-apps imagemagick libx11-dev
 clang libclang-rt-14-dev python3"
+# make install, make package and their checks.
+packages="$packages dpkg-dev lintian desktop-file-utils appstream groff-base"
 
 # The browser build and its tests only when asked (`install-deps.sh web`):
 # emscripten and Chromium are large. npm comes with Node on some machines.

@@ -1,5 +1,6 @@
 #!/usr/bin/env python3
-"""Draws every image and writes every data file the game ships under data/.
+"""Draws every image and writes every data file the game ships under data/,
+and the menu icons under packaging/icons/.
 
 Run from the repository root:
 
@@ -443,8 +444,9 @@ def sphere(cx, cy, r, dark, light, shine=None, shine_k=0.7):
 PLAYER_SIZE = 64
 
 
-def draw_player(flame_len, flame_seed):
-    cv = Canvas(PLAYER_SIZE, PLAYER_SIZE)
+def draw_player(flame_len, flame_seed, cv=None):
+    """The ship in a PLAYER_SIZE square; `cv` (a ScaledCanvas) draws it larger."""
+    cv = cv or Canvas(PLAYER_SIZE, PLAYER_SIZE)
     cx = 32.0
     hull = rgb("#c9d2de")
     trim = rgb("#2f6fd8")
@@ -820,6 +822,75 @@ def draw_comet():
     for (px, py, r) in ((hx + 2.5, hy + 2.0, 2.0), (hx - 3.0, hy + 3.5, 1.3), (hx + 4.0, hy - 3.5, 1.1)):
         cv.paint(sd_circle(px, py, r), rgb("#2a4460"))
     return cv
+
+
+# ---------------------------------------------------------------------------
+# Menu icons: the player's ship on a night-blue badge
+# ---------------------------------------------------------------------------
+#
+# Drawn from the same shapes as the sprite, at each size the desktop asks for,
+# so the small icons are sharp rather than shrunk.
+
+ICON_SIZES = (48, 64, 128, 256)
+ICON_DIR = "packaging/icons"
+
+
+class ScaledCanvas(Canvas):
+    """Takes drawing calls in the units of a design (a sprite's pixels) and
+    paints them `scale` canvas pixels to a unit, the design's origin at
+    (ox, oy). Edges stay one canvas pixel soft; wider feathers scale."""
+
+    def __init__(self, width, height):
+        super().__init__(width, height)
+        self.place(1.0, 0.0, 0.0)
+
+    def place(self, scale, ox, oy):
+        self.scale, self.ox, self.oy = scale, ox, oy
+
+    def paint(self, sdf, color, bbox=None, bevel=0.0, bevel_k=0.45, opacity=1.0,
+              mode="over", feather=1.0):
+        s, ox, oy = self.scale, self.ox, self.oy
+        if bbox is None and getattr(sdf, "bounds", None) is not None:
+            pad = feather + 1.0
+            b = sdf.bounds
+            bbox = (b[0] - pad, b[1] - pad, b[2] + pad, b[3] + pad)
+        if bbox is not None:
+            bbox = (bbox[0] * s + ox, bbox[1] * s + oy, bbox[2] * s + ox, bbox[3] * s + oy)
+
+        def scaled(x, y):
+            return sdf((x - ox) / s, (y - oy) / s) * s
+        shader = color
+        if callable(color):
+            def shader(x, y, d):
+                return color((x - ox) / s, (y - oy) / s, d / s)
+        Canvas.paint(self, scaled, shader, bbox=bbox, bevel=bevel * s, bevel_k=bevel_k,
+                     opacity=opacity, mode=mode, feather=feather * s if feather > 1.0 else feather)
+
+
+def draw_icon(size):
+    """A `size`-pixel icon, designed on a 64-unit square."""
+    cv = ScaledCanvas(size, size)
+    unit = size / 64.0
+    cv.place(unit, 0.0, 0.0)
+    badge = sd_box(32.0, 32.0, 30.5, 30.5, radius=11.0)
+
+    def sky(x, y, d):
+        t = clamp(math.hypot(x - 32.0, y - 27.0) / 40.0)
+        c = ramp([(0.0, rgb("#2b5a96")), (0.55, rgb("#163462")), (1.0, rgb("#0a1836"))], t)
+        rim = clamp(1.0 + d / 1.6)  # a lighter line just inside the edge
+        return mix(c, rgb("#6f9bd6"), rim * 0.55)
+    cv.paint(badge, sky)
+    cv.glow(32.0, 50.0, 20.0, rgb("#ff9a30"), 0.25)  # the engines light the badge
+    # The ship fills most of the badge: 64 sprite pixels over 52 units.
+    k = 52.0 / PLAYER_SIZE
+    cv.place(unit * k, unit * (32.0 - 32.0 * k), unit * (33.5 - 32.0 * k))
+    draw_player(6.5, 10, cv)
+    return cv
+
+
+def write_icons(out):
+    for size in ICON_SIZES:
+        out.png("%s/%dx%d/jogo.png" % (ICON_DIR, size, size), draw_icon(size))
 
 
 # ---------------------------------------------------------------------------
@@ -1948,6 +2019,7 @@ def main():
     for seed, kind in enumerate(ENEMY_KINDS, start=8):
         summary.append((kind, write_enemy(out, kind, seed)))
     write_stage(out)
+    write_icons(out)
     out.png(DATA + "/test.png", draw_planet())
     out.png(DATA + "/pr.png", draw_comet())
     out.write(IMG + "/background.png", encode_png(BG_W, BG_H, draw_background(), 3))

@@ -291,11 +291,12 @@ def hexcolor(rgb):
 
 
 class Program:
-    """The game or the demo, running on `xvfb` from `cwd`. Standard output is
-    read line by line as it comes (the programs flush every line); standard
-    error is collected whole."""
+    """The game or the demo (or a launcher that becomes one of them, keeping
+    its process id), running on `xvfb` from `cwd` with the arguments `args`.
+    Standard output is read line by line as it comes (the programs flush every
+    line); standard error is collected whole."""
 
-    def __init__(self, xvfb, exe, cwd, display=True, leaks=True, asan_extra=()):
+    def __init__(self, xvfb, exe, cwd, display=True, leaks=True, asan_extra=(), args=()):
         self.xvfb = xvfb
         env = xvfb.env() if xvfb else dict(os.environ)
         if not display:
@@ -303,7 +304,7 @@ class Program:
         env["SDL_VIDEODRIVER"] = "x11"
         env["SDL_AUDIODRIVER"] = "dummy"
         env.update(sanitizer_env(leaks, asan_extra))
-        self.proc = subprocess.Popen([exe], cwd=cwd, env=env, stdin=subprocess.DEVNULL,
+        self.proc = subprocess.Popen([exe] + list(args), cwd=cwd, env=env, stdin=subprocess.DEVNULL,
                                      stdout=subprocess.PIPE, stderr=subprocess.PIPE,
                                      preexec_fn=_die_with_parent)
         self._lines = []

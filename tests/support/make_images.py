@@ -126,16 +126,19 @@ def xcf(rle):
     end = prop(0, b"")
     name = b"Layer\0"
     image_props = prop(17, bytes([1 if rle else 0])) + end  # PROP_COMPRESSION
-    layer_props = prop(8, struct.pack(">I", 1)) + prop(6, struct.pack(">I", 255)) + end
+    layer_props = (prop(8, struct.pack(">I", 1)) + prop(6, struct.pack(">I", 255)) +
+                   prop(15, struct.pack(">ii", 0, 0)) + end)  # visible, opaque, at (0, 0)
     # Tile data: per channel, W*H bytes (RLE codes each channel on its own).
     channels = [bytes(rgba_at(x, y)[c] for y in range(H) for x in range(W)) for c in range(4)]
     if rle:
+        # Per channel: 0..126 repeat the next byte that many times plus one,
+        # 129..255 copy the next 256 - n bytes as they are.
         data = b""
         for ch in channels:
             i = 0
             while i < len(ch):
                 lit = ch[i:i + 127]
-                data += bytes([len(lit) - 1]) + lit  # 0..126: that many plus one literal bytes
+                data += bytes([256 - len(lit)]) + lit
                 i += len(lit)
     else:
         data = bytes(v for i in range(W * H) for v in (channels[c][i] for c in range(4)))
