@@ -161,7 +161,8 @@
       }
     },
     onAbort: function (what) {
-      fail('The game stopped', errLines.concat([String(what)]));
+      fail(phase === 'loading' ? 'The game could not start' : 'The game stopped',
+           errLines.concat([String(what)]));
     },
   };
 

@@ -64,12 +64,13 @@ class Server {
   // A new site with the built game and, unless `data` says otherwise, the
   // shipped data package. `data` is either null (no data package at all) or
   // an object of files below data/ ({'fase1.txt': text, 'img/a.png': bytes}),
-  // packed the way the build packs data/. Returns the page's address.
-  site(data) {
+  // packed the way the build packs data/. `without` names built files the
+  // site leaves out. Returns the page's address.
+  site(data, { without = [] } = {}) {
     const name = `site${++this.sites}`;
     const dir = path.join(this.root, name);
     fs.mkdirSync(dir);
-    for (const file of GAME_FILES) {
+    for (const file of GAME_FILES.filter((f) => !without.includes(f))) {
       fs.symlinkSync(path.join(WEB_DIR, file), path.join(dir, file));
     }
     if (data === undefined) {

@@ -35,8 +35,8 @@ after(async () => {
 });
 
 // Opens a page on a new site, runs body(page) and closes it.
-async function withGame(data, body, viewport) {
-  const page = await h.openGame(browser, server.site(data), viewport);
+async function withGame(data, body, viewport, siteOptions) {
+  const page = await h.openGame(browser, server.site(data, siteOptions), viewport);
   try {
     await body(page);
   } finally {
@@ -331,6 +331,9 @@ describe('the page', () => {
         lines: ['SpriteBase:: Error getting spritedata/img/ship.png'] },
       { name: 'no data package on the server', data: null,
         title: 'The game could not start', lines: ['Could not load jogo-data.js'] },
+      // emscripten's own lines come first; its last says what went wrong.
+      { name: 'no game code on the server', data: stage(), without: ['jogo.wasm'],
+        title: 'The game could not start', last: /fetching of the wasm failed/ },
     ];
     for (const c of cases) {
       it(c.name, async () => {
@@ -341,9 +344,13 @@ describe('the page', () => {
             error: document.getElementById('error').innerText,
             progress: !document.getElementById('progress').hidden,
           }));
-          assert.equal(shown.error, c.lines.join('\n'));
+          if (c.last) {
+            assert.match(shown.error.split('\n').pop(), c.last);
+          } else {
+            assert.equal(shown.error, c.lines.join('\n'));
+          }
           assert.equal(shown.progress, false, 'the loading bar still shows');
-        });
+        }, undefined, { without: c.without });
       });
     }
   });
