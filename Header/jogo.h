@@ -26,7 +26,8 @@ class Jogo {
     Jogo& operator=(const Jogo&) = delete;
 
     // Runs frames as fast as they come until Escape; the frame in which
-    // Escape arrives is still computed, drawn and shown.
+    // Escape arrives is still computed, drawn and shown. After each frame it
+    // calls yieldFrame(), which returns at once natively (platform.h).
     void run();
 
     // One frame: folds the pending events into the direction mask, runs a
