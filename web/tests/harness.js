@@ -131,14 +131,19 @@ async function launchBrowser() {
 }
 
 // One page in a context of its own, at `url`, in a window of `width` x
-// `height` CSS pixels. The page's console goes to `page.consoleLines`.
-async function openGame(browser, url, { width = 1000, height = 700 } = {}) {
+// `height` CSS pixels, downloading at most `bytesPerSecond` if given. The
+// page's console goes to `page.consoleLines`.
+async function openGame(browser, url, { width = 1000, height = 700, bytesPerSecond } = {}) {
   const context = await browser.createBrowserContext();
   const page = await context.newPage();
   page.consoleLines = [];
   page.on('console', (message) => page.consoleLines.push(message.text()));
   page.on('pageerror', (error) => page.consoleLines.push(`pageerror: ${error.message}`));
   await page.setViewport({ width, height });
+  if (bytesPerSecond) {
+    await page.emulateNetworkConditions({ download: bytesPerSecond, upload: bytesPerSecond,
+                                          latency: 0 });
+  }
   await page.goto(url);
   page.closeAll = () => context.close();
   return page;

@@ -141,6 +141,22 @@ describe('the shipped game in the browser', () => {
     });
   });
 
+  it('shows a loading bar that fills as the data downloads', async () => {
+    // About two seconds of download for the shipped data.
+    await withGame(undefined, async (page) => {
+      const seen = await page.waitForFunction(() => {
+        const bar = document.getElementById('progress');
+        const text = document.getElementById('detail').textContent;
+        return document.body.dataset.phase === 'loading' && !bar.hidden && bar.value > 0 &&
+               bar.value < bar.max && /^[\d.]+ MB of [\d.]+ MB$/.test(text) && text;
+      }, { timeout: 20000, polling: 20 });
+      const size = fs.statSync(path.join(h.WEB_DIR, 'jogo.data')).size;
+      assert.match(await seen.jsonValue(), new RegExp(`of ${(size / 1e6).toFixed(1)} MB$`));
+      await h.waitPhase(page, 'playing');
+      assert.equal(await page.evaluate(() => document.getElementById('overlay').hidden), true);
+    }, { bytesPerSecond: 1.5e6 });
+  });
+
   it('scrolls the background down the canvas', async () => {
     await withGame(undefined, async (page) => {
       await h.waitPhase(page, 'playing');
