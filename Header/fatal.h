@@ -7,6 +7,8 @@
 // Writes `line` and an end of line to `stream`, flushes, and ends the program
 // with status 1. Which stream gets the line is the caller's business: the
 // frame table reports on standard output, the data readers on standard error.
+// A read watcher, when one is installed, gets the line first and throws
+// instead (readwatch.h); the game installs none.
 [[noreturn]] void fatalError(std::ostream& stream, const std::string& line);
 
 #endif

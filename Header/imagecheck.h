@@ -19,7 +19,8 @@ bool pngIsWhole(const uint8_t* data, size_t size);
 // it reads an empty one, and a file that ends first keeps it reading for
 // ever; an image without data would have it decode garbage until the image
 // is full. The first image must also be one SDL can make a surface for: the
-// decoder writes into whatever it was given, null included.
+// decoder writes into whatever it was given, null included; and its codes
+// must fit the decoder's tables (a code size of at most 11).
 bool gifIsWhole(const uint8_t* data, size_t size);
 
 // The XPM's strings as SDL_image's decoder reads them: the header "w h

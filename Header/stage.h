@@ -18,7 +18,9 @@
 // two integers that are read and ignored.
 //
 // A stage file that cannot be read, a background that cannot be loaded or is
-// taller than 33367 rows writes one line on standard error and throws.
+// taller than 33367 rows writes one line on standard error and throws. (A
+// read watcher may have the stage read on past its background's fault: such
+// a stage may have no background, and is only looked at, never played.)
 class Stage {
   public:
     explicit Stage(std::string file);

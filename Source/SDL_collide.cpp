@@ -1,6 +1,7 @@
 #include "SDL_collide.h"
 
 #include "platform.h"
+#include "wrappers.h"
 
 #include <SDL.h>
 
@@ -25,28 +26,10 @@ inline bool solid32(const uint8_t* p) {
 
 // One-, two- and three-byte pixels: decode exactly the pixel's own bytes.
 bool solidNarrow(const SDL_Surface* s, const uint8_t* p, int bytes) {
-    uint32_t value = 0;
-    switch (bytes) {
-    case 1:
-        value = p[0];
-        break;
-    case 2: {
-        uint16_t v16;
-        std::memcpy(&v16, p, sizeof v16);
-        value = v16;
-        break;
-    }
-    case 3:
-        // SDL keeps 24-bit pixels in the machine's byte order, like the wider ones.
-        if (SDL_BYTEORDER == SDL_LIL_ENDIAN) {
-            value = p[0] | (p[1] << 8) | (static_cast<uint32_t>(p[2]) << 16);
-        } else {
-            value = (static_cast<uint32_t>(p[0]) << 16) | (p[1] << 8) | p[2];
-        }
-        break;
-    default:
+    if (bytes < 1 || bytes > 3) {
         return false;
     }
+    const uint32_t value = PixelValue(p, bytes);
     uint32_t key = 0;
     if (surfaceColorKey(s, key) && value == key) {
         return false;

@@ -158,8 +158,11 @@ bool gifIsWhole(const uint8_t* data, size_t size) {
         if ((imageFlags & 0x80) != 0 && !in.skip(3 * (size_t{2} << (imageFlags & 7)))) {
             return false;
         }
-        // The code size, then the compressed pixels.
-        return in.skip(1) && gifSubBlocks(in) && sdlMakesPixelsFor(w, h);
+        // The first code size, then the compressed pixels. The decoder's
+        // tables hold codes of up to 12 bits and the codes start one bit
+        // wider than the code size: a larger one has it write past them.
+        uint8_t codeSize = 0;
+        return in.byte(codeSize) && codeSize <= 11 && gifSubBlocks(in) && sdlMakesPixelsFor(w, h);
     }
 }
 

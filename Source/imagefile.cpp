@@ -5,6 +5,7 @@
 
 #include <SDL.h>
 #include <SDL_image.h>
+#include <dlfcn.h>
 
 #include <algorithm>
 #include <cctype>
@@ -184,11 +185,54 @@ bool fitsItsRows(const GenericSurface* image) {
            (format->BytesPerPixel != 1 || format->palette != nullptr);
 }
 
+// The first bytes of every format SDL_image tells by its content (a TGA,
+// told by its name, may begin with anything). A file that begins otherwise
+// is not read any further: it could be gigabytes of something else.
+bool mayBeAnImage(const uint8_t* head, size_t size) {
+    static const char* const kStarts[] = {
+        "\0\0\1\0", "\0\0\2\0", // ICO, CUR
+        "BM",       "GIF",      "\xFF\xD8", "FORM",      "\x0A", "\x89PNG",
+        "P", // PNM (P1 to P6) and XV (P7 332)
+        "II*",      "MM",       "gimp xcf", "/* XPM */", "RIFF",
+    };
+    for (const char* start : kStarts) {
+        const size_t n = start[0] == '\0' ? 4 : std::strlen(start);
+        if (n <= size && std::memcmp(head, start, n) == 0) {
+            return true;
+        }
+    }
+    return false;
+}
+
 } // namespace
 
+// SDL 1.2 works out a new surface's size, rows times bytes a row, in an int.
+// A header that declares, say, 16383 x 65535 pixels of 4 bytes overflows it:
+// SDL then asks the allocator for a negative size and, when that fails, frees
+// a surface it has not finished making. Every decoder of SDL_image makes its
+// surface with this function, so the game defines it: the dynamic linker
+// hands SDL_image (and SDL) this definition, which refuses such sizes and
+// leaves every other surface to SDL's own.
+extern "C" SDL_Surface* SDL_CreateRGBSurface(Uint32 flags, int width, int height, int depth,
+                                             Uint32 Rmask, Uint32 Gmask, Uint32 Bmask,
+                                             Uint32 Amask) {
+    using Create = SDL_Surface* (*)(Uint32, int, int, int, Uint32, Uint32, Uint32, Uint32);
+    static const Create sdlCreate =
+        reinterpret_cast<Create>(dlsym(RTLD_NEXT, "SDL_CreateRGBSurface"));
+    const long long pitch = ((static_cast<long long>(width) * depth + 7) / 8 + 3) / 4 * 4;
+    if (sdlCreate == nullptr || width < 0 || height < 0 || pitch > INT_MAX ||
+        pitch * height > INT_MAX) {
+        SDL_SetError("Out of memory");
+        return nullptr;
+    }
+    return sdlCreate(flags, width, height, depth, Rmask, Gmask, Bmask, Amask);
+}
+
 GenericSurface* LoadImage(const std::string& file) {
+    std::string extension = extensionOf(file);
     std::string bytes;
-    if (!readDataFile(file, bytes)) {
+    const bool tga = isTgaName(extension);
+    if (!readDataFile(file, bytes, tga ? nullptr : mayBeAnImage)) {
         return nullptr;
     }
     MemoryFile memory{reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), 0};
@@ -202,7 +246,6 @@ GenericSurface* LoadImage(const std::string& file) {
     source->close = memoryClose;
     source->hidden.unknown.data1 = &memory;
 
-    std::string extension = extensionOf(file);
     const Format format = formatOf(source, extension);
     GenericSurface* image = nullptr;
     if (safeToDecode(format, bytes)) {

@@ -3,10 +3,10 @@
 #include "datafile.h"
 #include "gameclock.h"
 #include "imagefile.h"
+#include "readwatch.h"
 #include "tokenreader.h"
 
 #include <iostream>
-#include <sstream>
 #include <stdexcept>
 
 namespace {
@@ -15,7 +15,9 @@ namespace {
 constexpr int kTallestBackground = 600 + 32767;
 
 [[noreturn]] void stageError(const std::string& fault, const std::string& name) {
-    std::cerr << "Stage:: " << fault << ": " << name << std::endl;
+    const std::string line = "Stage:: " + fault + ": " + name;
+    watchFault(std::cerr, line);
+    std::cerr << line << std::endl;
     throw std::runtime_error(fault);
 }
 
@@ -28,20 +30,22 @@ Stage::Stage(std::string file)
     if (!readDataFile(file, text)) {
         stageError("error on file", file);
     }
-    std::istringstream in(text);
-    TokenReader reader(in);
+    TokenReader reader(file, text);
 
     std::string bmp_file;
     if (reader.word(bmp_file) != TokenReader::eRead) {
         stageError("error on file", file);
     }
-    pBackground.reset(LoadImage(bmp_file));
-    if (!pBackground) {
-        stageError("error loading background", bmp_file);
-    }
-    if (pBackground->h > kTallestBackground) {
-        stageError("background too tall", bmp_file);
-    }
+    useNamedFile(eNamedFile::Background, bmp_file, 0, [&] {
+        pBackground.reset(LoadImage(bmp_file));
+        if (!pBackground) {
+            stageError("error loading background", bmp_file);
+        }
+        if (pBackground->h > kTallestBackground) {
+            stageError("background too tall", bmp_file);
+        }
+        return pBackground.get();
+    });
 
     int npc_count = 0;
     if (reader.integer(npc_count) != TokenReader::eRead) {
@@ -50,13 +54,20 @@ Stage::Stage(std::string file)
     for (int i = 0; i < npc_count; ++i) {
         std::string npc_file;
         int time = 0, min = 0, max = 0;
-        if (reader.word(npc_file) != TokenReader::eRead ||
-            reader.integer(time) != TokenReader::eRead ||
+        if (reader.word(npc_file) != TokenReader::eRead) {
+            stageError("error on file", file);
+        }
+        const size_t fileToken = reader.tokenStart();
+        if (reader.integer(time) != TokenReader::eRead ||
             reader.integer(min) != TokenReader::eRead ||
             reader.integer(max) != TokenReader::eRead) {
             stageError("error on file", file);
         }
-        mNPCList.push_back(NPC(npc_file, time));
+        reader.pointAt(fileToken);
+        useNamedFile(eNamedFile::EnemyFile, npc_file, time, [&]() -> GenericSurface* {
+            mNPCList.push_back(NPC(npc_file, time));
+            return nullptr;
+        });
     }
     mNPCList.sort(); // stable: equal times keep the file's order
 

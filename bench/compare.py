@@ -6,7 +6,17 @@ where <Something> ends in the same <Rest>; the ratio must stay under the limit.
 import json
 import sys
 
-LIMITS = {"FullOverlap": 1.2}
+LIMITS = {
+    "FullOverlap": 1.2,
+    # The game's image loader against IMG_Load on the same shipped file.
+    "ShippedBackground": 1.1,
+    "ShippedSprite": 1.1,
+    # Checking the shipped stage must beat the game's own start to its first frame.
+    "ShippedStage": 1.0,
+}
+# Pairs compared on CPU time: loading waits for nothing (the file is in the
+# page cache), and on a shared machine wall time mostly measures the others.
+CPU_TIMED = ("ShippedBackground", "ShippedSprite")
 
 # Per-enemy cost of a tick. Every enemy is moved, animated and tested against
 # the player each tick, and each owns its frame table: the cost per enemy
@@ -39,10 +49,11 @@ def main(path):
         game = [n for n in runs if n.endswith(suffix) and "Reference" not in n]
         floor = [n for n in runs if n.endswith(suffix) and "Reference" in n]
         if game and floor:
-            ratio = runs[game[0]]["real_time"] / runs[floor[0]]["real_time"]
+            clock = "cpu_time" if suffix in CPU_TIMED else "real_time"
+            ratio = runs[game[0]][clock] / runs[floor[0]][clock]
             verdict = "ok" if ratio <= limit else "OVER"
             failed |= ratio > limit
-            print(f"ratio {game[0]} / {floor[0]} = {ratio:.2f} (limit {limit}) {verdict}")
+            print(f"ratio {game[0]} / {floor[0]} = {ratio:.2f} (limit {limit}, {clock}) {verdict}")
     ticks = {int(n[len(TICK):]): runs[n]["ns_per_enemy"] for n in runs if n.startswith(TICK)}
     for enemies, ns in sorted(ticks.items()):
         if enemies <= TICK_LIMITED_UP_TO:

@@ -2,9 +2,11 @@
 // once as the ship's only frame (the player file's frame table loads it; it
 // is tested for collisions against frames of every layout, overlapping its
 // last row and column, and drawn at the window's edges) and once as the
-// stage's background (scrolled to the end and drawn every tick).
+// stage's background (scrolled to the end and drawn every tick); and once
+// more, as data/img.tga, straight through the loader.
 
 #include "fuzz_support.h"
+#include "imagefile.h"
 #include "pc.h"
 #include "png.h"
 #include "stage.h"
@@ -81,6 +83,18 @@ void asBackground() {
     ui.flip();
 }
 
+// A TGA has no signature: SDL_image takes a file for one by its name alone,
+// whatever it holds. The same bytes, called data/img.tga, as a frame.
+void asTga() {
+    GenericSurface* frame = LoadImage("data/img.tga");
+    if (frame == nullptr) {
+        return;
+    }
+    collideEverywhere(frame, 0, 0);
+    collideEverywhere(frame, 795, 597);
+    FreeSurface(frame);
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
@@ -105,6 +119,8 @@ extern "C" size_t LLVMFuzzerCustomMutator(uint8_t* data, size_t size, size_t max
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     writeInput("data/img.png", data, size);
+    writeInput("data/img.tga", data, size);
+    asTga();
     try {
         asFrame();
     } catch (const FatalExit&) {
@@ -112,7 +128,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     try {
         asBackground();
-    } catch (const std::runtime_error&) {
+    } catch (const FatalExit&) {
         // "Stage:: error loading background: ..." and the controller's exit(1)
     }
     return 0;

@@ -1,11 +1,8 @@
 #include "fuzz_support.h"
 
-#include <cstdlib>
-#include <stdexcept>
-
 #include "SDL_collide.h"
-#include "fatal.h"
 #include "png.h"
+#include "readwatch.h"
 
 #include <SDL_image.h>
 
@@ -92,16 +89,24 @@ void writeData() {
 
 volatile int sink;
 
-} // namespace
-
-// This build's fatal exit: the line goes nowhere (unless verbose) and the
-// target gets an exception instead of a dead process.
-void fatalError(std::ostream& stream, const std::string& line) {
-    if (verbose) {
-        stream << line << std::endl;
+// The targets' read watcher: a reader's fault line goes nowhere (unless
+// verbose) and the target gets an exception instead of a dead process. Named
+// files are used as the game uses them.
+class FuzzWatcher : public ReadWatcher {
+  public:
+    void fault(std::ostream& stream, const std::string& line) override {
+        if (verbose) {
+            stream << line << std::endl;
+        }
+        throw FatalExit{};
     }
-    throw FatalExit{};
-}
+    void named(eNamedFile, const std::string&, int,
+               const std::function<GenericSurface*()>& use) override {
+        use();
+    }
+};
+
+} // namespace
 
 void fuzzSetUp() {
     if (exists("data") && !exists("data/.fuzz-scratch")) {
@@ -111,6 +116,8 @@ void fuzzSetUp() {
     }
     mkdir("data", 0755);
     writeData();
+    static FuzzWatcher watcher; // for the whole run
+    setReadWatcher(&watcher);
 
     verbose = std::getenv("JOGO_FUZZ_VERBOSE") != nullptr;
     if (!verbose) {
@@ -225,9 +232,8 @@ int fuzzTextFile(const uint8_t* data, size_t size, const char* path,
     try {
         play();
     } catch (const FatalExit&) {
-        // a broken file, enemy file or frame: the game's exit(1) with its line
-    } catch (const std::runtime_error&) {
-        // a broken stage file: the controller's "Exception during stage creation"
+        // a broken file, enemy file or frame: the game's exit(1) with its
+        // line; for the stage, its line and the controller's exit(1)
     }
     return 0;
 }

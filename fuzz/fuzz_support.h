@@ -18,7 +18,7 @@
 #include <string>
 #include <vector>
 
-// Thrown by this build's fatalError instead of ending the process: the readers
+// Thrown by the targets' read watcher in place of the game's exit: the readers
 // took their exit(1) path, which is the right answer for a broken file.
 struct FatalExit {};
 
@@ -42,7 +42,8 @@ bool namesStayInScratch(const uint8_t* data, size_t size);
 // One text input of a target: skipped (-1) when it names files outside the
 // scratch directory, otherwise written to `path` and handed to `play` with the
 // random generator seeded alike every time. The game's exit(1) and a broken
-// stage's exception are right answers for a broken file, not findings.
+// stage's exception (both a FatalExit here) are right answers for a broken
+// file, not findings.
 int fuzzTextFile(const uint8_t* data, size_t size, const char* path,
                  const std::function<void()>& play);
 

@@ -2,15 +2,16 @@
 """Writes the fuzz targets' seed corpus under fuzz/corpus/<target>/.
 
 Small valid and broken files for each reader. The names the text files give
-are those the fuzz targets write into their scratch data/ folder. Images of
-formats other than PNG are made with ImageMagick's convert when it is there.
+are those the fuzz targets write into their scratch data/ folder. The image
+seeds hold one small file of every format SDL_image reads, written by
+tests/support/make_images.py (ImageMagick's convert makes most of them).
 Run it again after changing a seed; the files are committed.
 """
 
 import os
-import shutil
 import struct
 import subprocess
+import sys
 import tempfile
 import zlib
 
@@ -111,6 +112,29 @@ def text_seeds():
     write("enemy", "empty", "")
 
 
+def check_seeds():
+    # The stage checker: data/fase1.txt, data/enemy.txt and data/pc_1.txt in
+    # one input, separated by NUL bytes; a part left out is a missing file.
+    head = "straight none 0 none 1000 100 50\n"
+    stage = ("data/bg.png\n3\ndata/enemy.txt 2000 0 0\ndata/npc.txt 100 0 0\n"
+             "data/enemy.txt 9000 0 0\n")
+    enemy = head + "3\ndata/frame.png 2 110\ndata/boom.png 5 75\ndata/frame_pal.png 5 75\n"
+    player = "2\ndata/frame_rgb.png 2 90\ndata/boom.png 5 80\n"
+    write("check", "valid", "\0".join([stage, enemy, player]))
+    write("check", "warnings", "\0".join([
+        "data/frame.png 2 data/enemy.txt 99999 0 0 data/enemy.txt -1 0 0\n",
+        head + "3\ndata/boom.png 2 10\ndata/frame.png 3 10\ndata/frame_pal.png 6 10\n",
+        "3\ndata/frame.png 0 90\ndata/frame_grey16.png 2 90\ndata/frame.png 4 90\n"]))
+    write("check", "every-file-broken", "\0".join([
+        "data/bg.png 4 data/none.txt 1 0 0 data/enemy.txt 2 0 0 data/none.txt 3 0 0 data/npc.txt\n",
+        head + "3\ndata/none.png 2 10\ndata/gone.png 5 10\ndata/frame.png x 10\n",
+        "2\ndata/none.png 2 90\ndata/frame.png 9 90\n"]))
+    write("check", "background-missing", "\0".join([
+        "data/none.png 1 data/enemy.txt 100 0 0\n", enemy, player]))
+    write("check", "stage-only", stage)
+    write("check", "empty", "")
+
+
 def image_seeds():
     write("image", "rgba-8x8.png", png(8, 8, 6, rows=rgba(8, 8, lambda x, y: 255 if x > 1 else 0)))
     write("image", "rgba-1x1.png", png(1, 1, 6, rows=b"\x10\x20\x30\xff"))
@@ -143,27 +167,18 @@ def image_seeds():
           png(16383, 30000, 6, idat=zlib.compress(b"\0" + b"\x80" * 16383 * 4)))
     write("image", "empty.png", b"")
 
-    convert = shutil.which("convert-im6.q16") or "/usr/bin/convert"
-    if not os.path.exists(convert):
-        print("no ImageMagick: PNG seeds only")
-        return
+    # One small image of every other format SDL_image reads, from the tests'
+    # own writer (which uses ImageMagick for most of them).
     with tempfile.TemporaryDirectory() as tmp:
-        source = os.path.join(tmp, "source.png")
-        with open(source, "wb") as f:
-            f.write(png(6, 5, 6, rows=rgba(6, 5, lambda x, y: 255 if (x + y) % 2 else 0)))
-        outputs = [("bmp", "BMP3:"), ("bmp4", "BMP:"), ("gif", "GIF:"), ("pcx", "PCX:"),
-                   ("ppm", "PPM:"), ("pgm", "PGM:"), ("pbm", "PBM:"), ("xpm", "XPM:"),
-                   ("tif", "TIFF:"), ("ico", "ICO:"), ("jpg", "JPEG:"), ("lbm", "IFF:")]
-        for name, fmt in outputs:
-            target = os.path.join(tmp, "out." + name)
-            result = subprocess.run([convert, source, fmt + target], capture_output=True)
-            if result.returncode == 0 and os.path.exists(target):
-                with open(target, "rb") as f:
-                    write("image", "other-format." + name, f.read())
-            else:
-                print("convert could not write", name)
+        subprocess.run([sys.executable, os.path.join(HERE, "..", "tests", "support",
+                                                     "make_images.py"), tmp],
+                       check=True, stdout=subprocess.DEVNULL)
+        for name in sorted(os.listdir(tmp)):
+            with open(os.path.join(tmp, name), "rb") as f:
+                write("image", "kind-" + name, f.read())
 
 
 if __name__ == "__main__":
     text_seeds()
+    check_seeds()
     image_seeds()

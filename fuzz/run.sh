@@ -17,7 +17,8 @@
 #
 # Limits, and why:
 #   -max_len: 4 KiB for the text files (the shipped stage file is 1.2 KiB),
-#     64 KiB for images (a PNG that small inflates to at most ~64 MiB).
+#     12 KiB for the checker's three text files in one input, 64 KiB for
+#     images (a PNG that small inflates to at most ~64 MiB).
 #   -timeout=10: a file that keeps the game busy 10 s is a hang.
 #   -rss_limit_mb=2048: resident memory past 2 GiB is a finding.
 #   ASan refuses any single allocation over 256 MiB the way a machine short
@@ -46,11 +47,12 @@ seconds=$2
 # Options already in the environment come last and win.
 ASAN_OPTIONS="detect_leaks=1:allocator_may_return_null=1:max_allocation_size_mb=256:${ASAN_OPTIONS:-}"
 UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1:${UBSAN_OPTIONS:-}"
+LSAN_OPTIONS="suppressions=$root/fuzz/lsan.supp:${LSAN_OPTIONS:-}"
 SDL_VIDEODRIVER=dummy
-export ASAN_OPTIONS UBSAN_OPTIONS SDL_VIDEODRIVER
+export ASAN_OPTIONS UBSAN_OPTIONS LSAN_OPTIONS SDL_VIDEODRIVER
 
 status=0
-for target in stage player enemy image; do
+for target in stage player enemy image check; do
     binary=$build/fuzz/fuzz_$target
     if [ ! -x "$binary" ]; then
         echo "fuzz_$target: not built ($binary); run make fuzz-build" >&2
@@ -59,6 +61,7 @@ for target in stage player enemy image; do
     fi
     case $target in
     image) max_len=65536 ;;
+    check) max_len=12288 ;;
     *) max_len=4096 ;;
     esac
     work=$build/fuzz-run/$target

@@ -231,7 +231,8 @@ void expectCleanChild(const std::function<void()>& body, unsigned seconds) {
         body();
     });
     EXPECT_TRUE(r.exited) << "killed by signal " << r.status;
-    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.status, 0) << r.err.substr(0, 3000);
+    EXPECT_EQ(r.err.find("runtime error"), std::string::npos) << r.err.substr(0, 3000);
     EXPECT_EQ(r.out.substr(0, 2000), "");
     const size_t report = r.err.find("Sanitizer");
     EXPECT_EQ(report, std::string::npos) << r.err.substr(report == std::string::npos ? 0
@@ -326,6 +327,67 @@ TEST_F(ImageFormats, HugeNumbersInTextHeadersEndInTime) {
             }
         },
         60);
+}
+
+namespace {
+
+void putLittle(std::string& bytes, size_t at, uint32_t value, int size) {
+    for (int i = 0; i < size; ++i) {
+        bytes[at + i] = static_cast<char>(value >> (8 * i));
+    }
+}
+
+void putBig(std::string& bytes, size_t at, uint32_t value) {
+    for (int i = 0; i < 4; ++i) {
+        bytes[at + i] = static_cast<char>(value >> (24 - 8 * i));
+    }
+}
+
+} // namespace
+
+// Headers that declare 16383 x 65535 pixels of 4 bytes: SDL 1.2 counts a
+// surface's bytes in an int, which that overflows. The loader refuses them
+// without SDL asking the allocator for a negative size (a sanitizer report,
+// and then SDL freeing a surface it never finished).
+TEST_F(ImageFormats, SizesTooLargeForSdlToCountAreRefused) {
+    std::string png = readAll(sSamples->path("rgba.png"));
+    putBig(png, 16, 16383);
+    putBig(png, 20, 65535);
+    putBig(png, 29, pngCrc(reinterpret_cast<const uint8_t*>(png.data()) + 12, 17));
+    std::string bmp = readAll(sSamples->path("rgba32.bmp"));
+    putLittle(bmp, 18, 16383, 4);
+    putLittle(bmp, 22, 65535, 4);
+    std::string tga = readAll(sSamples->path("rgba.tga"));
+    putLittle(tga, 12, 16383, 2);
+    putLittle(tga, 14, 65535, 2);
+    const struct {
+        const char* name;
+        std::string bytes;
+    } cases[] = {{"data/huge.png", png}, {"data/huge.bmp", bmp}, {"data/huge.tga", tga}};
+    expectCleanChild(
+        [&] {
+            for (const auto& c : cases) {
+                writeAll(c.name, c.bytes);
+                if (SDL_Surface* s = LoadImage(c.name)) {
+                    std::printf("%s loaded: %s\n", c.name, describe(s).c_str());
+                    SDL_FreeSurface(s);
+                }
+            }
+        },
+        30);
+}
+
+// A file that begins like no image is not read further: a big one is
+// refused at once.
+TEST_F(ImageFormats, ALargeFileOfNoKnownFormatIsRefusedAtOnce) {
+    {
+        std::ofstream big("data/big.png", std::ios::binary);
+        big << "not an image";
+    }
+    ASSERT_EQ(truncate("data/big.png", 1LL << 30), 0); // a gigabyte, mostly holes
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(LoadImage("data/big.png"), nullptr);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(100));
 }
 
 // In the game: a file of each format cut after its first ten bytes, as the

@@ -16,6 +16,8 @@
 #include <algorithm>
 #include <csignal>
 #include <cstdlib>
+#include <fstream>
+#include <iterator>
 #include <stdexcept>
 #include <string>
 #include <unistd.h>
@@ -94,6 +96,21 @@ TEST(Regression, ACutOffGifOrXpmBackgroundFailsTheStage) {
         EXPECT_TRUE(r.exited && r.status == 3) << "thrown; " << describe(r);
         EXPECT_EQ(head(gameLines(r.err)), "Stage:: error loading background: data/bg.png\n");
     }
+}
+
+// The image fuzzer's GIF whose first code size is 51: SDL_image's decoder
+// sizes its tables by it, writes past them and then never returns. Kept as
+// it was found, with only the stray bytes before its image taken out.
+TEST(Regression, AGifWhoseCodesOutgrowTheDecodersTablesEndsTheGameWithItsLine) {
+    ScratchDir dir;
+    std::ifstream in(JOGO_TEST_FIXTURES_DIR "/gif-code-size-51.gif", std::ios::binary);
+    writeText("data/ship.gif", {std::istreambuf_iterator<char>(in), {}});
+    const ChildResult r = runWithAlarm([] {
+        SpriteBase table;
+        table.addSprite("data/ship.gif", MainSprite, 100);
+    });
+    EXPECT_TRUE(r.exited && r.status == 1) << describe(r);
+    EXPECT_EQ(head(r.out), "SpriteBase:: Error getting spritedata/ship.gif\n");
 }
 
 // Formats are told apart by their content, not their names, as SDL_image

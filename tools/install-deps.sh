@@ -3,7 +3,7 @@
 # Does nothing when everything is already there; uses sudo when not root.
 set -eu
 
-packages="cmake g++ pkg-config libsdl1.2-dev libsdl-image1.2-dev
+packages="cmake g++ pkg-config libsdl1.2-dev libsdl-image1.2-dev zlib1g-dev
 googletest libgtest-dev libbenchmark-dev
 xvfb xdotool x11-apps imagemagick libx11-dev
 clang libclang-rt-14-dev python3"

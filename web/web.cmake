@@ -30,9 +30,10 @@ set(JOGO_WEB_LINK
 
 file(GLOB JOGO_SOURCES CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/Source/*.cpp)
 # Not here: the native side of the platform seam (the browser's is in the
-# executable) and the collision demo, which is no part of the game.
+# executable), and what only the collision demo and the stage checker use.
 list(REMOVE_ITEM JOGO_SOURCES ${PROJECT_SOURCE_DIR}/Source/platform.cpp
-     ${PROJECT_SOURCE_DIR}/Source/main.cpp)
+     ${PROJECT_SOURCE_DIR}/Source/main.cpp ${PROJECT_SOURCE_DIR}/Source/stagecheck.cpp
+     ${PROJECT_SOURCE_DIR}/Source/stagemap.cpp ${PROJECT_SOURCE_DIR}/Source/rgbimage.cpp)
 # The image loader is the browser's own: the native one builds on parts of
 # SDL_image that the browser's has not.
 list(REMOVE_ITEM JOGO_SOURCES ${PROJECT_SOURCE_DIR}/Source/imagefile.cpp)

@@ -59,9 +59,10 @@ def files_below(root):
 def expected_files():
     """What an install holds below its prefix (the AppStream file aside: its
     name follows the application's id)."""
-    files = {"games/jogo", "games/jogo-demo", "lib/games/jogo/jogo", "lib/games/jogo/jogo-demo",
-             "share/applications/jogo.desktop", "share/man/man6/jogo.6.gz",
-             "share/man/man6/jogo-demo.6.gz", "share/doc/jogo/copyright",
+    files = {"games/jogo", "games/jogo-demo", "games/jogo-check", "lib/games/jogo/jogo",
+             "lib/games/jogo/jogo-demo", "share/applications/jogo.desktop",
+             "share/man/man6/jogo.6.gz", "share/man/man6/jogo-demo.6.gz",
+             "share/man/man6/jogo-check.6.gz", "share/doc/jogo/copyright",
              "share/doc/jogo/changelog.gz"}
     files |= {"share/icons/hicolor/%dx%d/apps/jogo.png" % (n, n) for n in (48, 64, 128, 256)}
     files |= {"share/games/jogo/data/" + f for f in files_below(os.path.join(SOURCE_DIR, "data"))}

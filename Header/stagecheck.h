@@ -1,0 +1,66 @@
+#ifndef JOGO_STAGECHECK_H
+#define JOGO_STAGECHECK_H
+
+// jogo-check: every fault of a stage folder at once, where the game stops at
+// the first, and what loads but is surely not meant. The folder is read by
+// the game's own readers, token reader and image loader, in the game's order:
+// the stage file "data/fase1.txt" with its background and each enemy file it
+// names (each once), then the player file "data/pc_1.txt", and every frame
+// image they name. No window is opened and no display is needed.
+
+#include "wrappers.h"
+
+#include <iosfwd>
+#include <memory>
+#include <string>
+#include <vector>
+
+struct Diagnostic {
+    enum eLevel { eError, eWarning };
+    eLevel level;
+    std::string file; // as the data files name it, relative to the folder
+    int line;         // from 1; 0 when the fault is the file's as a whole
+    int column;       // from 1, in bytes
+    std::string text; // for an error, the game's own line
+};
+
+// "file:line:column: error: text" ("file: error: text" without a line), or
+// "warning" for a warning. `folder` is put before a relative file name.
+std::string formatDiagnostic(const Diagnostic& d, const std::string& folder);
+
+struct SurfaceFree {
+    void operator()(GenericSurface* s) const { FreeSurface(s); }
+};
+
+struct StageCheck {
+    // Errors and warnings, in the order the game's reading met them.
+    std::vector<Diagnostic> diagnostics;
+    int errors = 0;
+    int warnings = 0;
+    int dataFiles = 0; // stage, enemy and player files tried
+    int images = 0;    // distinct image names tried
+
+    // What the map needs. The background is a copy, kept only when asked
+    // for; null when it could not be loaded.
+    std::unique_ptr<GenericSurface, SurfaceFree> background;
+    struct Enemy {
+        std::string file;
+        int time; // ms
+    };
+    std::vector<Enemy> enemies; // every record read, in file order
+};
+
+// Checks the stage folder that is the working directory. The game's own
+// lines (progress and faults) are held back while its readers run: nothing is
+// written on the standard streams. Keeps a copy of the background when
+// `keepBackground` is set.
+StageCheck checkStageFolder(bool keepBackground);
+
+// The command: jogo-check [--strict] [--map OUT.png] [DIR]. Writes the report,
+// closed by a summary line, on `out`; usage and trouble on `err`. Returns the
+// exit status: 0 no error (warnings allowed, unless --strict, which counts
+// them as errors), 1 errors, 2 a bad command line or a folder or map that
+// cannot be used. The working directory is the same afterwards.
+int jogoCheckMain(int argc, char* argv[], std::ostream& out, std::ostream& err);
+
+#endif

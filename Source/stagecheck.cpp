@@ -1,0 +1,439 @@
+#include "stagecheck.h"
+
+#include "SDL_collide.h"
+#include "enumerations.h"
+#include "pc.h"
+#include "readwatch.h"
+#include "stage.h"
+#include "stagemap.h"
+#include "tokenreader.h"
+
+#include <SDL.h>
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <functional>
+#include <iostream>
+#include <map>
+#include <set>
+#include <sstream>
+#include <unistd.h>
+
+namespace {
+
+const char* const kStageFile = "data/fase1.txt";
+const char* const kPlayerFile = "data/pc_1.txt";
+
+struct Where {
+    std::string file; // empty: no data file was being read
+    int line = 0;
+    int column = 0;
+};
+
+// The token the innermost reader is at.
+Where here() {
+    Where w;
+    if (const TokenReader* reader = TokenReader::innermost()) {
+        const TokenReader::Place p = reader->place();
+        w = {reader->file(), p.line, p.column};
+    }
+    return w;
+}
+
+// What the checker's watcher throws in place of the game's exit.
+struct Fault {
+    std::string text; // the game's line
+    Where where;
+};
+
+// A player or enemy file, as far as its reader got.
+struct ActorRecord {
+    explicit ActorRecord(std::string name) : file(std::move(name)) {}
+    std::string file;
+    bool ownFault = false;        // the file's own reading stopped
+    bool mainFrameFailed = false; // a MainSprite frame's image did not load
+    bool anyFrame = false;
+    Where firstFrame;
+    std::map<int, Where> firstOfState;
+};
+
+// The game's lines go nowhere while one lives.
+struct QuietStreams {
+    std::streambuf* out = std::cout.rdbuf(nullptr);
+    std::streambuf* err = std::cerr.rdbuf(nullptr);
+    ~QuietStreams() {
+        std::cout.rdbuf(out);
+        std::cerr.rdbuf(err);
+    }
+};
+
+class Checker : public ReadWatcher {
+  public:
+    Checker(StageCheck& result, bool keepBackground)
+        : mResult(result), mKeepBackground(keepBackground) {}
+
+    void fault(std::ostream& /*stream*/, const std::string& line) override {
+        throw Fault{line, here()};
+    }
+
+    void named(eNamedFile kind, const std::string& name, int number,
+               const std::function<GenericSurface*()>& use) override {
+        const Where where = here();
+        switch (kind) {
+        case eNamedFile::Background:
+            background(name, where, use);
+            break;
+        case eNamedFile::EnemyFile:
+            enemy(name, number, where, use);
+            break;
+        case eNamedFile::Frame:
+            frame(name, number, where, use);
+            break;
+        }
+    }
+
+    void checkStage() {
+        ++mResult.dataFiles;
+        try {
+            Stage stage(kStageFile);
+        } catch (const Fault& f) {
+            error(f, kStageFile);
+        } catch (const std::exception&) {
+            // What the controller says of any other exception from the stage.
+            error(Fault{"Exception during stage creation", {}}, kStageFile);
+        }
+    }
+
+    void checkPlayer() {
+        ActorRecord player(kPlayerFile);
+        try {
+            readActor(player, [] { PC pc(kPlayerFile); });
+        } catch (const std::exception& e) {
+            error(Fault{std::string("uncaught exception: ") + e.what(), {}}, kPlayerFile);
+        }
+    }
+
+  private:
+    void background(const std::string& name, const Where& where,
+                    const std::function<GenericSurface*()>& use) {
+        countImage(name);
+        try {
+            GenericSurface* bg = use();
+            mBackgroundHeight = bg->h;
+            if (bg->w < 800) {
+                warning(where, "background " + name + " is " + std::to_string(bg->w) +
+                                   " pixels wide, narrower than the 800-pixel screen: part of "
+                                   "the screen is never painted");
+            }
+            if (bg->h < 600) {
+                warning(where, "background " + name + " is " + std::to_string(bg->h) +
+                                   " pixels tall, shorter than the 600-pixel screen: part of "
+                                   "the screen is never painted");
+            }
+            if (mKeepBackground) {
+                mResult.background.reset(SDL_ConvertSurface(bg, bg->format, SDL_SWSURFACE));
+            }
+        } catch (const Fault& f) {
+            error(f, kStageFile);
+        }
+    }
+
+    void enemy(const std::string& name, int time, const Where& where,
+               const std::function<GenericSurface*()>& use) {
+        mResult.enemies.push_back({name, time});
+        if (mBackgroundHeight >= 0 && time >= stageLengthMs(mBackgroundHeight)) {
+            warning(where, name + " comes out at " + std::to_string(time) +
+                               " ms, after the stage has ended at " +
+                               std::to_string(stageLengthMs(mBackgroundHeight)) + " ms");
+        }
+        if (!mEnemyFiles.insert(name).second) {
+            return; // each enemy file is read once
+        }
+        ActorRecord actor(name);
+        readActor(actor, [&] { use(); });
+    }
+
+    void frame(const std::string& name, int state, const Where& where,
+               const std::function<GenericSurface*()>& use) {
+        if (mActor == nullptr) {
+            use(); // frames come only from player and enemy files
+            return;
+        }
+        ActorRecord& actor = *mActor;
+        if (!actor.anyFrame) {
+            actor.anyFrame = true;
+            actor.firstFrame = where;
+        }
+        actor.firstOfState.emplace(state, where);
+        const bool firstTime = mFrameImages.insert(name).second;
+        countImage(name);
+        try {
+            GenericSurface* image = use();
+            // Only the flying frames make an actor hittable: explosion frames
+            // that fade out are meant to stop colliding.
+            if (state == MainSprite && mFlyingFrames.insert(name).second) {
+                frameWarnings(image, name, where);
+            }
+        } catch (const Fault& f) {
+            actor.mainFrameFailed = actor.mainFrameFailed || state == MainSprite;
+            if (firstTime) {
+                error(f, actor.file);
+            }
+        }
+    }
+
+    // Reads one player or enemy file through `build`: its first fault, then,
+    // if it was read to the end, what its frames as a whole say.
+    void readActor(ActorRecord& actor, const std::function<void()>& build) {
+        struct Current {
+            ActorRecord*& slot;
+            ActorRecord* outer;
+            ~Current() { slot = outer; }
+        } current{mActor, mActor};
+        mActor = &actor;
+        ++mResult.dataFiles;
+        try {
+            build();
+        } catch (const Fault& f) {
+            // A MainSprite image that did not load already said why there is
+            // no MainSprite frame.
+            const std::string noMainFrame =
+                "SpriteBase:: a non-existing sprite was requested, state=" +
+                std::to_string(MainSprite) + " step=0";
+            if (!(actor.mainFrameFailed && f.text == noMainFrame)) {
+                error(f, actor.file);
+                actor.ownFault = true;
+            }
+        }
+        if (!actor.ownFault) {
+            kindWarnings(actor);
+        }
+    }
+
+    void kindWarnings(const ActorRecord& actor) {
+        if (!actor.anyFrame) {
+            return;
+        }
+        const auto& states = actor.firstOfState;
+        const bool exploding = states.count(Exploding) != 0;
+        if (!exploding) {
+            warning(actor.firstFrame,
+                    "no explosion frames (state 5): it vanishes at once when hit");
+        }
+        for (const auto& [state, where] : states) {
+            switch (state) {
+            case eInitial:
+                warning(where, "frames for state 0, which the game never shows (the ship leaves "
+                               "it before the first frame)");
+                break;
+            case Invulnerable:
+            case SteerLeft:
+            case SteerRight:
+                warning(where, "frames for state " + std::to_string(state) +
+                                   ", which the game never enters");
+                break;
+            case Remove:
+                if (!exploding) {
+                    warning(where, "frames for state 6, which the game never enters without "
+                                   "explosion frames (state 5)");
+                }
+                break;
+            default:
+                break;
+            }
+        }
+    }
+
+    // A frame collides only where its pixels are solid by the collision
+    // test's own rule, whatever the image's layout.
+    void frameWarnings(GenericSurface* image, const std::string& name, const Where& where) {
+        long long solid = 0;
+        for (int y = 0; y < image->h; ++y) {
+            for (int x = 0; x < image->w; ++x) {
+                solid += SDL_CollideTransparentPixelTest(image, x, y);
+            }
+        }
+        const long long all = static_cast<long long>(image->w) * image->h;
+        if (solid == 0) {
+            warning(where, "frame " + name + " has no fully opaque pixel: it can never collide");
+        } else if (solid == all) {
+            warning(where,
+                    "frame " + name + " has no transparent pixel: it collides as its whole " +
+                        std::to_string(image->w) + "x" + std::to_string(image->h) + " rectangle");
+        }
+    }
+
+    void countImage(const std::string& name) {
+        if (mImageNames.insert(name).second) {
+            ++mResult.images;
+        }
+    }
+
+    void error(const Fault& f, const std::string& fallbackFile) {
+        add(Diagnostic::eError, f.where, f.text, fallbackFile);
+    }
+
+    void warning(const Where& where, const std::string& text) {
+        add(Diagnostic::eWarning, where, text, kStageFile);
+    }
+
+    void add(Diagnostic::eLevel level, const Where& where, const std::string& text,
+             const std::string& fallbackFile) {
+        if (where.file.empty()) {
+            mResult.diagnostics.push_back({level, fallbackFile, 0, 0, text});
+        } else {
+            mResult.diagnostics.push_back({level, where.file, where.line, where.column, text});
+        }
+        ++(level == Diagnostic::eError ? mResult.errors : mResult.warnings);
+    }
+
+    StageCheck& mResult;
+    bool mKeepBackground;
+    ActorRecord* mActor = nullptr;
+    int mBackgroundHeight = -1; // not loaded
+    std::set<std::string> mEnemyFiles;
+    std::set<std::string> mFrameImages;
+    std::set<std::string> mFlyingFrames;
+    std::set<std::string> mImageNames;
+};
+
+std::string plural(int n, const char* one, const char* many) {
+    return std::to_string(n) + " " + (n == 1 ? one : many);
+}
+
+// "data/npc_dart.txt" -> "npc_dart".
+std::string kindOf(const std::string& file) {
+    const size_t slash = file.find_last_of('/');
+    std::string base = slash == std::string::npos ? file : file.substr(slash + 1);
+    const size_t dot = base.find_last_of('.');
+    if (dot != std::string::npos && dot > 0) {
+        base.erase(dot);
+    }
+    return base;
+}
+
+const char* const kUsage = "usage: jogo-check [--strict] [--map OUT.png] [DIR]";
+
+} // namespace
+
+std::string formatDiagnostic(const Diagnostic& d, const std::string& folder) {
+    std::string where = (!d.file.empty() && d.file[0] == '/' ? "" : folder) + d.file;
+    if (d.line > 0) {
+        where += ":" + std::to_string(d.line) + ":" + std::to_string(d.column);
+    }
+    return where + (d.level == Diagnostic::eError ? ": error: " : ": warning: ") + d.text;
+}
+
+StageCheck checkStageFolder(bool keepBackground) {
+    StageCheck result;
+    QuietStreams quiet;
+    Checker checker(result, keepBackground);
+    struct Watching {
+        ReadWatcher* previous;
+        ~Watching() { setReadWatcher(previous); }
+    } watching{setReadWatcher(&checker)};
+    checker.checkStage();
+    checker.checkPlayer();
+    return result;
+}
+
+int jogoCheckMain(int argc, char* argv[], std::ostream& out, std::ostream& err) {
+    bool strict = false;
+    std::string mapPath;
+    std::string folder;
+    for (int i = 1; i < argc; ++i) {
+        const std::string arg = argv[i];
+        if (arg == "--strict") {
+            strict = true;
+        } else if (arg == "--map" && i + 1 < argc) {
+            mapPath = argv[++i];
+        } else if (arg.rfind("--map=", 0) == 0 && arg.size() > 6) {
+            mapPath = arg.substr(6);
+        } else if (arg == "-h" || arg == "--help") {
+            out << kUsage << std::endl;
+            return 0;
+        } else if ((arg.size() > 1 && arg[0] == '-') || !folder.empty() || arg.empty()) {
+            err << "jogo-check: unexpected argument '" << arg << "'\n" << kUsage << std::endl;
+            return 2;
+        } else {
+            folder = arg;
+        }
+    }
+    const std::string mapName = mapPath; // as given, for the report
+    if (!mapPath.empty() && mapPath[0] != '/') {
+        char cwd[4096];
+        if (getcwd(cwd, sizeof cwd) == nullptr) {
+            err << "jogo-check: cannot tell the working directory: " << std::strerror(errno)
+                << std::endl;
+            return 2;
+        }
+        mapPath = std::string(cwd) + "/" + mapPath;
+    }
+
+    // Enter the folder, and come back however the check ends.
+    const int home = open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (home < 0) {
+        err << "jogo-check: cannot open the working directory: " << std::strerror(errno)
+            << std::endl;
+        return 2;
+    }
+    struct Home {
+        int fd;
+        ~Home() {
+            if (fchdir(fd) != 0) {
+                // Nowhere better to be: the caller's directory is gone.
+            }
+            close(fd);
+        }
+    } back{home};
+    if (!folder.empty() && chdir(folder.c_str()) != 0) {
+        err << "jogo-check: cannot enter " << folder << ": " << std::strerror(errno) << std::endl;
+        return 2;
+    }
+    const StageCheck check = checkStageFolder(!mapPath.empty());
+
+    std::string prefix;
+    if (!folder.empty() && folder != ".") {
+        prefix = folder.back() == '/' ? folder : folder + "/";
+    }
+    for (const Diagnostic& d : check.diagnostics) {
+        out << formatDiagnostic(d, prefix) << "\n";
+    }
+
+    int status = check.errors > 0 || (strict && check.warnings > 0) ? 1 : 0;
+    if (!mapPath.empty()) {
+        if (!check.background) {
+            err << "jogo-check: no map: the background could not be loaded" << std::endl;
+            status = std::max(status, 1);
+        } else {
+            std::vector<MapEnemy> enemies;
+            for (const StageCheck::Enemy& e : check.enemies) {
+                enemies.push_back({kindOf(e.file), e.time});
+            }
+            std::ostringstream title;
+            title.setf(std::ios::fixed);
+            title.precision(1);
+            title << prefix << kStageFile << ": "
+                  << static_cast<double>(stageLengthMs(check.background->h)) / 1000.0 << " s, "
+                  << plural(static_cast<int>(enemies.size()), "enemy", "enemies");
+            const RgbImage map = drawStageMap(check.background.get(), enemies, title.str());
+            std::string why;
+            if (map.writePng(mapPath, why)) {
+                out << "jogo-check: map written to " << mapName << " (" << map.width() << "x"
+                    << map.height() << ")\n";
+            } else {
+                err << "jogo-check: cannot write the map: " << why << std::endl;
+                status = 2;
+            }
+        }
+    }
+
+    out << "jogo-check: " << plural(check.errors, "error", "errors") << ", "
+        << plural(check.warnings, "warning", "warnings") << " in "
+        << plural(check.dataFiles, "data file", "data files") << " and "
+        << plural(check.images, "image", "images")
+        << (strict && check.warnings > 0 ? " (--strict: warnings count as errors)" : "")
+        << std::endl;
+    return status;
+}

@@ -1,0 +1,565 @@
+// The stage checker: each broken folder gets the exact line (file, line,
+// column, and the game's own text, checked against what the game itself
+// says), each warning a folder that shows it, several broken files one run,
+// the command's status and summary, the map's size and marks, and no window.
+
+#include "child.h"
+#include "control.h"
+#include "gamelines.h"
+#include "imagefile.h"
+#include "png.h"
+#include "scratch.h"
+#include "stagecheck.h"
+#include "stagemap.h"
+
+#include <SDL.h>
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <functional>
+#include <sstream>
+#include <string>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+uint32_t framedPixel(int x, int y) {
+    // Opaque inside a one-pixel transparent border.
+    return x == 0 || y == 0 || x == 9 || y == 9 ? 0x00000000u : 0xE0A020FFu;
+}
+
+PngImage rgbImage(int w, int h, uint32_t rgb) {
+    PngImage image;
+    image.width = w;
+    image.height = h;
+    image.colorType = 2;
+    for (int i = 0; i < w * h; ++i) {
+        image.rows.insert(image.rows.end(),
+                          {static_cast<uint8_t>(rgb >> 16), static_cast<uint8_t>(rgb >> 8),
+                           static_cast<uint8_t>(rgb)});
+    }
+    return image;
+}
+
+// A 10x10 palette image: index `inside` inside a border of index `border`.
+// `trns` as PNG stores it (the alphas of entries 0, 1, ...): with one entry 0
+// the loader gives an 8-bit surface with that entry as its colour key.
+PngImage paletteImage(std::vector<uint8_t> trns, uint8_t border, uint8_t inside) {
+    PngImage image;
+    image.width = 10;
+    image.height = 10;
+    image.colorType = 3;
+    image.palette = {0, 0, 0, 200, 60, 60};
+    image.trns = std::move(trns);
+    for (int y = 0; y < 10; ++y) {
+        for (int x = 0; x < 10; ++x) {
+            image.rows.push_back(x == 0 || y == 0 || x == 9 || y == 9 ? border : inside);
+        }
+    }
+    return image;
+}
+
+void writeBackground(int w, int h) {
+    writeBytes("data/bg.png", encodePng(rgbImage(w, h, 0x204060)));
+}
+
+// A folder the checker has nothing to say about: a 1000-row background (an
+// 8 s stage), a ship and an enemy with transparent edges and fading
+// explosions, the enemy at 1 s and 4 s.
+void writeCleanFolder() {
+    writeBackground(800, 1000);
+    writeBytes("data/ship.png", encodePng(rgbaImage(10, 10, framedPixel)));
+    writeBytes("data/enemy.png", encodePng(rgbaImage(10, 10, framedPixel)));
+    writeBytes("data/boom.png", encodePng(solidImage(10, 10, 0xFF800080u)));
+    writeText("data/pc_1.txt", "2\ndata/ship.png 2 90\ndata/boom.png 5 80\n");
+    writeText("data/npc.txt", "straight none 0 none 1000 100 50\n2\n"
+                              "data/enemy.png 2 100\ndata/boom.png 5 50\n");
+    writeText("data/fase1.txt", "data/bg.png\n2\ndata/npc.txt 1000 0 0\ndata/npc.txt 4000 0 0\n");
+}
+
+std::vector<std::string> checkLines() {
+    const StageCheck check = checkStageFolder(false);
+    std::vector<std::string> lines;
+    for (const Diagnostic& d : check.diagnostics) {
+        lines.push_back(formatDiagnostic(d, ""));
+    }
+    return lines;
+}
+
+// The line the game itself stops with when it loads this folder: the first
+// on standard error, or else the last on standard output (the frame table's).
+std::string gamesFaultLine() {
+    const ChildResult r = runChild([] {
+        alarm(10);
+        Control control;
+    });
+    EXPECT_TRUE(r.exited && r.status == 1) << "the game did not stop with status 1";
+    const std::string err = gameLines(r.err);
+    if (!err.empty()) {
+        return err.substr(0, err.find('\n'));
+    }
+    std::string out = gameLines(r.out);
+    out.pop_back();
+    return out.substr(out.rfind('\n') + 1);
+}
+
+// Turns a path into the kind of thing that is not a plain file.
+void makeOdd(const std::string& path, const std::string& kind) {
+    std::remove(path.c_str());
+    if (kind == "folder") {
+        ASSERT_EQ(mkdir(path.c_str(), 0755), 0);
+    } else if (kind == "FIFO") {
+        ASSERT_EQ(mkfifo(path.c_str(), 0644), 0);
+    } else {
+        ASSERT_EQ(symlink(kind.c_str(), path.c_str()), 0);
+    }
+}
+
+struct Case {
+    const char* name;
+    std::function<void()> breakIt;
+    std::vector<std::string> expected;
+};
+
+TEST(StageCheck, TheCleanFolderHasNothingToSay) {
+    ScratchDir dir;
+    writeCleanFolder();
+    const StageCheck check = checkStageFolder(false);
+    EXPECT_TRUE(check.diagnostics.empty()) << formatDiagnostic(check.diagnostics[0], "");
+    EXPECT_EQ(check.dataFiles, 3);
+    EXPECT_EQ(check.images, 4);
+}
+
+TEST(StageCheck, EachBrokenFolderGetsTheGamesLineAtItsToken) {
+    const Case cases[] = {
+        {"stage file missing",
+         [] { std::remove("data/fase1.txt"); },
+         {"data/fase1.txt: error: Stage:: error on file: data/fase1.txt"}},
+        {"stage file is a folder",
+         [] { makeOdd("data/fase1.txt", "folder"); },
+         {"data/fase1.txt: error: Stage:: error on file: data/fase1.txt"}},
+        {"stage file empty",
+         [] { writeText("data/fase1.txt", ""); },
+         {"data/fase1.txt:1:1: error: Stage:: error on file: data/fase1.txt"}},
+        {"enemy count not a number",
+         [] { writeText("data/fase1.txt", "data/bg.png\n  many\n"); },
+         {"data/fase1.txt:2:3: error: Stage:: error on file: data/fase1.txt"}},
+        {"enemy time too large",
+         [] { writeText("data/fase1.txt", "data/bg.png 1\ndata/npc.txt 99999999999 0 0\n"); },
+         {"data/fase1.txt:2:14: error: Stage:: error on file: data/fase1.txt"}},
+        {"stage record cut short",
+         [] {
+             writeText("data/fase1.txt",
+                       "data/bg.png\n2\ndata/npc.txt 1000 0 0\ndata/npc.txt 4000 0");
+         },
+         {"data/fase1.txt:4:20: error: Stage:: error on file: data/fase1.txt"}},
+        {"background missing",
+         [] { writeText("data/fase1.txt", "data/nope.png 0\n"); },
+         {"data/fase1.txt:1:1: error: Stage:: error loading background: data/nope.png"}},
+        {"background not an image",
+         [] { writeText("data/fase1.txt", "\n  data/npc.txt 0\n"); },
+         {"data/fase1.txt:2:3: error: Stage:: error loading background: data/npc.txt"}},
+        {"background a device",
+         [] { makeOdd("data/bg.png", "/dev/zero"); },
+         {"data/fase1.txt:1:1: error: Stage:: error loading background: data/bg.png"}},
+        {"background too tall",
+         [] { writeBackground(1, 600 + 32768); },
+         {"data/fase1.txt:1:1: error: Stage:: background too tall: data/bg.png"}},
+        {"enemy file missing",
+         [] {
+             writeText("data/fase1.txt",
+                       "data/bg.png\n2\ndata/npc.txt 1000 0 0\n data/gone.txt 1 0 0\n");
+         },
+         {"data/fase1.txt:4:2: error: NPC:: error on file: data/gone.txt"}},
+        {"enemy file a FIFO",
+         [] { makeOdd("data/npc.txt", "FIFO"); },
+         {"data/fase1.txt:3:1: error: NPC:: error on file: data/npc.txt"}},
+        {"enemy state 0",
+         [] {
+             writeText("data/npc.txt", "straight none 0 none 1000 100 50\n2\n"
+                                       "data/enemy.png 2 100\ndata/boom.png 0 50\n");
+         },
+         {"data/npc.txt:4:15: error: NPC:: invalid state: data/npc.txt"}},
+        {"enemy state 7",
+         [] {
+             writeText("data/npc.txt",
+                       "straight none 0 none 1000 100 50\n1\ndata/enemy.png 7 100\n");
+         },
+         {"data/npc.txt:3:16: error: NPC:: invalid state: data/npc.txt"}},
+        {"enemy without frames",
+         [] { writeText("data/npc.txt", "straight none 0 none 1000 100 50\n0\n"); },
+         {"data/npc.txt:2:1: error: NPC:: number of bitmaps must be > 0: data/npc.txt"}},
+        {"enemy health not a number",
+         [] { writeText("data/npc.txt", "straight none 0 none 1000 100 lots\n1\n"); },
+         {"data/npc.txt:1:31: error: NPC:: bad or missing value in file: data/npc.txt"}},
+        {"enemy file ends early",
+         [] {
+             writeText("data/npc.txt",
+                       "straight none 0 none 1000 100 50\n2\ndata/enemy.png 2 100\n");
+         },
+         {"data/npc.txt:3:21: error: NPC:: bad or missing value in file: data/npc.txt"}},
+        {"enemy image missing",
+         [] {
+             writeText("data/npc.txt", "straight none 0 none 1000 100 50\n2\n"
+                                       "data/gone.png 2 100\ndata/boom.png 5 50\n");
+         },
+         {"data/npc.txt:3:1: error: SpriteBase:: Error getting spritedata/gone.png"}},
+        {"enemy without a flying frame",
+         [] {
+             writeText("data/npc.txt",
+                       "straight none 0 none 1000 100 50\n  1\ndata/boom.png 5 50\n");
+         },
+         {"data/npc.txt:2:3: error: SpriteBase:: a non-existing sprite was requested, state=2 "
+          "step=0"}},
+        {"player file missing",
+         [] { std::remove("data/pc_1.txt"); },
+         {"data/pc_1.txt: error: PC:: error on file: data/pc_1.txt"}},
+        {"player count 0",
+         [] { writeText("data/pc_1.txt", "0\n"); },
+         {"data/pc_1.txt:1:1: error: PC:: sprite count must be > 0: data/pc_1.txt"}},
+        {"player count negative",
+         [] { writeText("data/pc_1.txt", "\t-2\n"); },
+         {"data/pc_1.txt:1:2: error: PC:: sprite count must be > 0: data/pc_1.txt"}},
+        {"player state 7",
+         [] { writeText("data/pc_1.txt", "1\ndata/ship.png 7 90\n"); },
+         {"data/pc_1.txt:2:15: error: PC:: invalid state: data/pc_1.txt"}},
+        {"player delay too large",
+         [] { writeText("data/pc_1.txt", "1\ndata/ship.png 2 99999999999\n"); },
+         {"data/pc_1.txt:2:17: error: PC:: bad or missing value in file: data/pc_1.txt"}},
+        {"player image cut short",
+         [] {
+             std::vector<uint8_t> png = readBytes("data/ship.png");
+             png.resize(png.size() / 2);
+             writeBytes("data/ship.png", png);
+         },
+         {"data/pc_1.txt:2:1: error: SpriteBase:: Error getting spritedata/ship.png"}},
+        {"player image a FIFO",
+         [] { makeOdd("data/ship.png", "FIFO"); },
+         {"data/pc_1.txt:2:1: error: SpriteBase:: Error getting spritedata/ship.png"}},
+        {"player image a device",
+         [] { makeOdd("data/ship.png", "/dev/zero"); },
+         {"data/pc_1.txt:2:1: error: SpriteBase:: Error getting spritedata/ship.png"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ScratchDir dir;
+        writeCleanFolder();
+        c.breakIt();
+        const std::vector<std::string> lines = checkLines();
+        EXPECT_EQ(lines, c.expected);
+        // The text after "error: " is what the game itself stops with.
+        if (!lines.empty()) {
+            const std::string& first = lines.front();
+            EXPECT_EQ(first.substr(first.find(": error: ") + 9), gamesFaultLine());
+        }
+    }
+}
+
+TEST(StageCheck, AFaultInOneFileDoesNotHideTheOthers) {
+    ScratchDir dir;
+    writeCleanFolder();
+    writeText("data/fase1.txt", "data/bg.png\n6\n"
+                                "data/gone.txt 100 0 0\n"
+                                "data/npc.txt 1000 0 0\n"
+                                "data/bad_state.txt 2000 0 0\n"
+                                "data/gone.txt 3000 0 0\n"
+                                "data/images.txt 3500 0 0\n"
+                                "data/npc.txt 9000 0 0\n");
+    writeText("data/bad_state.txt", "straight none 0 none 1000 100 50\n1\ndata/enemy.png 0 100\n");
+    // Two images missing, one named twice, then the file's own fault.
+    writeText("data/images.txt", "straight none 0 none 1000 100 50\n5\n"
+                                 "data/a.png 2 100\n"
+                                 "data/enemy.png 2 100\n"
+                                 "data/b.png 5 100\n"
+                                 "data/a.png 5 100\n"
+                                 "data/boom.png x 100\n");
+    writeText("data/pc_1.txt", "3\ndata/ship.png 2 90\ndata/c.png 5 80\ndata/ship.png 9 80\n");
+    const std::vector<std::string> expected = {
+        "data/fase1.txt:3:1: error: NPC:: error on file: data/gone.txt",
+        "data/bad_state.txt:3:16: error: NPC:: invalid state: data/bad_state.txt",
+        "data/images.txt:3:1: error: SpriteBase:: Error getting spritedata/a.png",
+        "data/images.txt:5:1: error: SpriteBase:: Error getting spritedata/b.png",
+        "data/images.txt:7:15: error: NPC:: bad or missing value in file: data/images.txt",
+        "data/fase1.txt:8:1: warning: data/npc.txt comes out at 9000 ms, after the stage has "
+        "ended at 8000 ms",
+        "data/pc_1.txt:3:1: error: SpriteBase:: Error getting spritedata/c.png",
+        "data/pc_1.txt:4:15: error: PC:: invalid state: data/pc_1.txt",
+    };
+    EXPECT_EQ(checkLines(), expected);
+}
+
+TEST(StageCheck, EachWarningHasAFolderThatShowsIt) {
+    const Case cases[] = {
+        {"background too narrow",
+         [] { writeBackground(640, 1000); },
+         {"data/fase1.txt:1:1: warning: background data/bg.png is 640 pixels wide, narrower than "
+          "the 800-pixel screen: part of the screen is never painted"}},
+        {"background too short",
+         [] {
+             writeBackground(800, 599);
+             writeText("data/fase1.txt", "data/bg.png 0\n");
+         },
+         {"data/fase1.txt:1:1: warning: background data/bg.png is 599 pixels tall, shorter than "
+          "the 600-pixel screen: part of the screen is never painted"}},
+        {"enemy when the stage has ended",
+         [] {
+             writeText("data/fase1.txt", "data/bg.png 3\ndata/npc.txt 7999 0 0\n"
+                                         "data/npc.txt 8000 0 0\ndata/npc.txt -5 0 0\n");
+         },
+         {"data/fase1.txt:3:1: warning: data/npc.txt comes out at 8000 ms, after the stage has "
+          "ended at 8000 ms"}},
+        {"flying frame without an opaque pixel (RGBA)",
+         [] { writeBytes("data/enemy.png", encodePng(solidImage(6, 4, 0xFFFFFFFEu))); },
+         {"data/npc.txt:3:1: warning: frame data/enemy.png has no fully opaque pixel: it can "
+          "never collide"}},
+        {"flying frame without an opaque pixel (palette, colour key)",
+         [] { writeBytes("data/enemy.png", encodePng(paletteImage({0}, 0, 0))); },
+         {"data/npc.txt:3:1: warning: frame data/enemy.png has no fully opaque pixel: it can "
+          "never collide"}},
+        {"flying frame without transparency (RGB)",
+         [] { writeBytes("data/ship.png", encodePng(rgbImage(12, 7, 0x808080))); },
+         {"data/pc_1.txt:2:1: warning: frame data/ship.png has no transparent pixel: it collides "
+          "as its whole 12x7 rectangle"}},
+        {"flying frame without transparency (RGBA)",
+         [] { writeBytes("data/ship.png", encodePng(solidImage(3, 5, 0x808080FFu))); },
+         {"data/pc_1.txt:2:1: warning: frame data/ship.png has no transparent pixel: it collides "
+          "as its whole 3x5 rectangle"}},
+        {"flying frame without transparency (palette, no key)",
+         [] { writeBytes("data/ship.png", encodePng(paletteImage({}, 0, 1))); },
+         {"data/pc_1.txt:2:1: warning: frame data/ship.png has no transparent pixel: it collides "
+          "as its whole 10x10 rectangle"}},
+        {"flying frame with a colour-keyed border (palette)",
+         [] { writeBytes("data/ship.png", encodePng(paletteImage({0}, 0, 1))); },
+         {}},
+        {"flying frame with a translucent border (grey and alpha)",
+         [] {
+             PngImage grey;
+             grey.width = 2;
+             grey.height = 1;
+             grey.colorType = 4;
+             grey.rows = {90, 255, 90, 128};
+             writeBytes("data/ship.png", encodePng(grey));
+         },
+         {}},
+        {"enemy without explosion frames",
+         [] {
+             writeText("data/npc.txt",
+                       "straight none 0 none 1000 100 50\n1\ndata/enemy.png 2 100\n");
+         },
+         {"data/npc.txt:3:1: warning: no explosion frames (state 5): it vanishes at once when "
+          "hit"}},
+        {"player without explosion frames",
+         [] { writeText("data/pc_1.txt", "1\n data/ship.png 2 90\n"); },
+         {"data/pc_1.txt:2:2: warning: no explosion frames (state 5): it vanishes at once when "
+          "hit"}},
+        {"frames for a state the game never enters",
+         [] {
+             writeText("data/pc_1.txt", "4\ndata/ship.png 2 90\ndata/boom.png 5 80\n"
+                                        "data/ship.png 3 90\ndata/ship.png 3 90\n");
+         },
+         {"data/pc_1.txt:4:1: warning: frames for state 3, which the game never enters"}},
+        {"frames for the state the player leaves at once",
+         [] {
+             writeText("data/pc_1.txt", "3\ndata/ship.png 0 90\ndata/ship.png 2 90\n"
+                                        "data/boom.png 5 80\n");
+         },
+         {"data/pc_1.txt:2:1: warning: frames for state 0, which the game never shows (the ship "
+          "leaves it before the first frame)"}},
+        {"after-explosion frames without explosion frames",
+         [] {
+             writeText("data/npc.txt", "straight none 0 none 1000 100 50\n2\n"
+                                       "data/enemy.png 2 100\ndata/boom.png 6 50\n");
+         },
+         {"data/npc.txt:3:1: warning: no explosion frames (state 5): it vanishes at once when hit",
+          "data/npc.txt:4:1: warning: frames for state 6, which the game never enters without "
+          "explosion frames (state 5)"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ScratchDir dir;
+        writeCleanFolder();
+        c.breakIt();
+        EXPECT_EQ(checkLines(), c.expected);
+    }
+}
+
+TEST(StageCheck, TheShippedStageHasNothingToSay) {
+    const std::filesystem::path home = std::filesystem::current_path();
+    std::filesystem::current_path(JOGO_SOURCE_DIR);
+    const StageCheck check = checkStageFolder(false);
+    std::filesystem::current_path(home);
+    for (const Diagnostic& d : check.diagnostics) {
+        ADD_FAILURE() << formatDiagnostic(d, "");
+    }
+    EXPECT_EQ(check.dataFiles, 5);
+    EXPECT_EQ(check.enemies.size(), 43u);
+}
+
+// Runs the command in this process; returns its status, fills the streams.
+int runCommand(std::vector<std::string> args, std::string& out, std::string& err) {
+    args.insert(args.begin(), "jogo-check");
+    std::vector<char*> argv;
+    for (std::string& a : args) {
+        argv.push_back(a.data());
+    }
+    std::ostringstream o, e;
+    const int status = jogoCheckMain(static_cast<int>(argv.size()), argv.data(), o, e);
+    out = o.str();
+    err = e.str();
+    return status;
+}
+
+TEST(StageCheck, TheCommandsStatusAndSummary) {
+    ScratchDir dir;
+    std::filesystem::create_directories("warned/data");
+    std::filesystem::create_directories("broken/data");
+    ASSERT_EQ(chdir("warned"), 0);
+    writeCleanFolder();
+    writeText("data/pc_1.txt", "1\ndata/ship.png 2 90\n"); // no explosion frames
+    ASSERT_EQ(chdir("../broken"), 0);
+    writeCleanFolder();
+    std::remove("data/npc.txt");
+    ASSERT_EQ(chdir(".."), 0);
+
+    const struct {
+        std::vector<std::string> args;
+        int status;
+        std::string out;
+        std::string err;
+    } cases[] = {
+        {{"warned"},
+         0,
+         "warned/data/pc_1.txt:2:1: warning: no explosion frames (state 5): it vanishes at once "
+         "when hit\n"
+         "jogo-check: 0 errors, 1 warning in 3 data files and 4 images\n",
+         ""},
+        {{"--strict", "warned/"},
+         1,
+         "warned/data/pc_1.txt:2:1: warning: no explosion frames (state 5): it vanishes at once "
+         "when hit\n"
+         "jogo-check: 0 errors, 1 warning in 3 data files and 4 images (--strict: warnings count "
+         "as errors)\n",
+         ""},
+        {{"broken"},
+         1,
+         "broken/data/fase1.txt:3:1: error: NPC:: error on file: data/npc.txt\n"
+         "jogo-check: 1 error, 0 warnings in 3 data files and 3 images\n",
+         ""},
+        {{"nowhere"}, 2, "", "jogo-check: cannot enter nowhere: No such file or directory\n"},
+        {{"--loud"},
+         2,
+         "",
+         "jogo-check: unexpected argument '--loud'\n"
+         "usage: jogo-check [--strict] [--map OUT.png] [DIR]\n"},
+        {{"warned", "broken"},
+         2,
+         "",
+         "jogo-check: unexpected argument 'broken'\n"
+         "usage: jogo-check [--strict] [--map OUT.png] [DIR]\n"},
+    };
+    const std::string home = std::filesystem::current_path().string();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.args.front());
+        std::string out, err;
+        EXPECT_EQ(runCommand(c.args, out, err), c.status);
+        EXPECT_EQ(out, c.out);
+        EXPECT_EQ(err, c.err);
+        EXPECT_EQ(std::filesystem::current_path().string(), home);
+    }
+    // Without DIR, the working directory; file names stay as the game has them.
+    ASSERT_EQ(chdir("broken"), 0);
+    std::string out, err;
+    EXPECT_EQ(runCommand({}, out, err), 1);
+    EXPECT_EQ(out.substr(0, out.find('\n')),
+              "data/fase1.txt:3:1: error: NPC:: error on file: data/npc.txt");
+}
+
+uint32_t pixelAt(SDL_Surface* s, int x, int y) {
+    uint32_t raw = 0;
+    const uint8_t* p =
+        static_cast<uint8_t*>(s->pixels) + y * s->pitch + x * s->format->BytesPerPixel;
+    std::memcpy(&raw, p, s->format->BytesPerPixel);
+    Uint8 r, g, b;
+    SDL_GetRGB(raw, s->format, &r, &g, &b);
+    return (uint32_t{r} << 16) | (uint32_t{g} << 8) | b;
+}
+
+TEST(StageCheck, TheMapMarksAnEnemyAtTheRowTheScreenShowsWhenItComesOut) {
+    const struct {
+        const char* name;
+        int backgroundHeight;
+        int time;
+        int width, height; // of the map
+        int markY;         // the row of the mark in the map
+    } cases[] = {
+        // 1000 rows, not scaled: at 4 s the screen's top row is 1000 - 600 - 200.
+        {"a short stage", 1000, 4000, kMapRuler + 800 + kMapLabels, kMapTop + 1000 + kMapBottom,
+         kMapTop + 200},
+        // 2400 rows, drawn at half size: at 10 s the top row is 2400 - 600 - 500.
+        {"a long stage", 2400, 10000, kMapRuler + 400 + kMapLabels, kMapTop + 1200 + kMapBottom,
+         kMapTop + 650},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ScratchDir dir;
+        writeCleanFolder();
+        writeBackground(800, c.backgroundHeight);
+        writeText("data/fase1.txt",
+                  "data/bg.png 1 data/npc.txt " + std::to_string(c.time) + " 0 0\n");
+        std::string out, err;
+        ASSERT_EQ(runCommand({"--map", "map.png"}, out, err), 0) << out << err;
+        SDL_Surface* map = LoadImage("map.png");
+        ASSERT_NE(map, nullptr);
+        EXPECT_EQ(map->w, c.width);
+        EXPECT_EQ(map->h, c.height);
+        const int x = kMapRuler + 100; // over the background
+        EXPECT_EQ(pixelAt(map, x, c.markY), mapKindColour(0));
+        EXPECT_EQ(pixelAt(map, x, c.markY - 4), 0x204060u);
+        EXPECT_EQ(pixelAt(map, x, c.markY + 4), 0x204060u);
+        SDL_FreeSurface(map);
+        EXPECT_NE(out.find("jogo-check: map written to map.png (" + std::to_string(c.width) + "x" +
+                           std::to_string(c.height) + ")\n"),
+                  std::string::npos);
+    }
+}
+
+TEST(StageCheck, NoMapWithoutABackground) {
+    ScratchDir dir;
+    writeCleanFolder();
+    std::remove("data/bg.png");
+    std::string out, err;
+    EXPECT_EQ(runCommand({"--map", "map.png"}, out, err), 1);
+    EXPECT_EQ(err, "jogo-check: no map: the background could not be loaded\n");
+    EXPECT_FALSE(std::filesystem::exists("map.png"));
+}
+
+TEST(StageCheck, OpensNoWindow) {
+    ScratchDir dir;
+    writeCleanFolder();
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    std::string out, err;
+    EXPECT_EQ(runCommand({"--map", "map.png"}, out, err), 0);
+    EXPECT_EQ(SDL_WasInit(SDL_INIT_VIDEO), 0u);
+
+    // The command itself, with no display and no video driver named.
+    const std::string command = std::string("env -u SDL_VIDEODRIVER -u DISPLAY ") +
+                                JOGO_CHECK_BINARY + " --map map2.png . 2>&1";
+    FILE* pipe = popen(command.c_str(), "r");
+    ASSERT_NE(pipe, nullptr);
+    std::string text;
+    char buffer[512];
+    size_t n;
+    while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) {
+        text.append(buffer, n);
+    }
+    EXPECT_EQ(pclose(pipe), 0) << text;
+    EXPECT_EQ(text.substr(text.rfind("jogo-check: ")),
+              "jogo-check: 0 errors, 0 warnings in 3 data files and 4 images\n");
+    EXPECT_TRUE(std::filesystem::exists("map2.png"));
+}
+
+} // namespace
