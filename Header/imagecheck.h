@@ -47,4 +47,15 @@ bool pcxIsWhole(const uint8_t* data, size_t size);
 // a palette picture's pixels must name colours of its palette.
 bool xcfIsWhole(const uint8_t* data, size_t size);
 
+// A TGA's pixels: as many as its header declares, whole (raw, or in
+// run-length packets). SDL_image's TGA decoder never looks at what its reads
+// got: a 44-byte file declaring 2049 x 12576 pixels would load as a 100 MB
+// image of whatever its buffers held.
+bool tgaIsWhole(const uint8_t* data, size_t size);
+
+// An ASCII PNM (P1, P2, P3): a number for every sample its header declares.
+// SDL_image's reader takes the end of the file for zeros, so a few bytes
+// declaring a huge image would be decoded for seconds.
+bool pnmIsWhole(const uint8_t* data, size_t size);
+
 #endif

@@ -3,6 +3,7 @@
 #include <SDL.h>
 
 #include <algorithm>
+#include <cctype>
 #include <climits>
 #include <cstdio>
 #include <cstring>
@@ -515,6 +516,84 @@ bool xcfIsWhole(const uint8_t* data, size_t size) {
         uint32_t w = 0, h = 0, hierarchy = 0;
         if (!in.seek(channel) || !in.u32(w) || !in.u32(h) || !xcfString(in) ||
             !xcfProperties(in, nullptr) || !in.u32(hierarchy)) {
+            return false;
+        }
+    }
+    return true;
+}
+
+bool tgaIsWhole(const uint8_t* data, size_t size) {
+    if (size < 18) {
+        return false;
+    }
+    const size_t idLength = data[0];
+    const bool hasColourMap = data[1] != 0;
+    const int type = data[2];
+    const size_t mapLength = littleEndian16(data + 5);
+    const size_t mapBytes = (size_t{data[7]} + 7) / 8;
+    const size_t w = littleEndian16(data + 12);
+    const size_t h = littleEndian16(data + 14);
+    const size_t pixelBytes = (size_t{data[16]} + 7) / 8;
+    Walk in(data, size);
+    if (!in.skip(18 + idLength + (hasColourMap ? mapLength * mapBytes : 0))) {
+        return false;
+    }
+    size_t pixels = w * h;
+    if (type < 9) { // raw pixels
+        return pixelBytes == 0 || in.left() / pixelBytes >= pixels;
+    }
+    // Packets: a count byte, then one pixel repeated or that many pixels.
+    while (pixels > 0) {
+        uint8_t packet = 0;
+        if (!in.byte(packet)) {
+            return false;
+        }
+        const size_t count = std::min<size_t>((packet & 0x7F) + 1, pixels);
+        if (!in.skip((packet & 0x80) != 0 ? pixelBytes : count * pixelBytes)) {
+            return false;
+        }
+        pixels -= count;
+    }
+    return true;
+}
+
+bool pnmIsWhole(const uint8_t* data, size_t size) {
+    if (size < 2 || data[0] != 'P' || data[1] < '1' || data[1] > '3') {
+        return true; // the binary kinds: their reader looks at what it reads
+    }
+    const bool bitmap = data[1] == '1';
+    size_t pos = 2;
+    // The next number, skipping blanks and comments; false at the end. A
+    // bitmap's samples are single digits that need no blank between them.
+    auto number = [&](unsigned long long& value, bool sample) {
+        for (;;) {
+            while (pos < size && std::isspace(data[pos])) {
+                ++pos;
+            }
+            if (pos < size && data[pos] == '#') {
+                while (pos < size && data[pos] != '\n') {
+                    ++pos;
+                }
+                continue;
+            }
+            break;
+        }
+        const size_t start = pos;
+        value = 0;
+        while (pos < size && std::isdigit(data[pos]) && !(bitmap && sample && pos > start)) {
+            value = std::min<unsigned long long>(value * 10 + (data[pos] - '0'), 1ULL << 40);
+            ++pos;
+        }
+        return pos > start;
+    };
+    unsigned long long w = 0, h = 0, maximum = 1;
+    if (!number(w, false) || !number(h, false) || (!bitmap && !number(maximum, false))) {
+        return false;
+    }
+    const unsigned long long samples = w * h * (data[1] == '3' ? 3 : 1);
+    unsigned long long sample = 0;
+    for (unsigned long long i = 0; i < samples; ++i) {
+        if (!number(sample, true)) {
             return false;
         }
     }

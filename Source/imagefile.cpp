@@ -74,7 +74,7 @@ int SDLCALL memoryClose(SDL_RWops*) {
 
 // The formats SDL_image tells apart by their content; TGA has no signature
 // and is known by its name alone. IMG_Load asks in this order, TGA first.
-enum class Format { eUnknown, eTGA, ePCX, eGIF, eJPG, ePNG, eXCF, eXPM, eWEBP, eOther };
+enum class Format { eUnknown, eTGA, ePCX, eGIF, eJPG, ePNG, ePNM, eXCF, eXPM, eWEBP, eOther };
 
 struct Signature {
     int (*is)(SDL_RWops*);
@@ -84,7 +84,7 @@ struct Signature {
 const Signature kSignatures[] = {
     {IMG_isCUR, Format::eOther}, {IMG_isICO, Format::eOther}, {IMG_isBMP, Format::eOther},
     {IMG_isGIF, Format::eGIF},   {IMG_isJPG, Format::eJPG},   {IMG_isLBM, Format::eOther},
-    {IMG_isPCX, Format::ePCX},   {IMG_isPNG, Format::ePNG},   {IMG_isPNM, Format::eOther},
+    {IMG_isPCX, Format::ePCX},   {IMG_isPNG, Format::ePNG},   {IMG_isPNM, Format::ePNM},
     {IMG_isTIF, Format::eOther}, {IMG_isXCF, Format::eXCF},   {IMG_isXPM, Format::eXPM},
     {IMG_isXV, Format::eOther},  {IMG_isWEBP, Format::eWEBP},
 };
@@ -130,6 +130,10 @@ bool safeToDecode(Format format, const std::string& bytes) {
         return xcfIsWhole(data, bytes.size());
     case Format::eWEBP:
         return webpIsWhole(data, bytes.size());
+    case Format::eTGA:
+        return tgaIsWhole(data, bytes.size());
+    case Format::ePNM:
+        return pnmIsWhole(data, bytes.size());
     case Format::eUnknown:
         return false;
     default:

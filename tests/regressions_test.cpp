@@ -113,6 +113,27 @@ TEST(Regression, AGifWhoseCodesOutgrowTheDecodersTablesEndsTheGameWithItsLine) {
     EXPECT_EQ(head(r.out), "SpriteBase:: Error getting spritedata/ship.gif\n");
 }
 
+// The image fuzzer's 44 bytes that, called .tga, declare 2049 x 12576
+// pixels in run-length packets and hold a few: SDL_image's TGA decoder never
+// looks at what its reads got and made a 100 MB image of its stale buffers,
+// for seconds. Likewise an ASCII PNM declaring more samples than it holds.
+TEST(Regression, ImagesHoldingFewerPixelsThanTheyDeclareEndTheGameWithTheirLine) {
+    ScratchDir dir;
+    std::ifstream in(JOGO_TEST_FIXTURES_DIR "/tga-declares-100mb.tga", std::ios::binary);
+    writeText("data/ship.tga", {std::istreambuf_iterator<char>(in), {}});
+    writeText("data/ship.pgm", "P2\n30000 30000\n255\n1 2 3\n");
+    for (const char* frame : {"data/ship.tga", "data/ship.pgm"}) {
+        SCOPED_TRACE(frame);
+        const ChildResult r = runWithAlarm([frame] {
+            alarm(1);
+            SpriteBase table;
+            table.addSprite(frame, MainSprite, 100);
+        });
+        EXPECT_TRUE(r.exited && r.status == 1) << describe(r);
+        EXPECT_EQ(head(r.out), std::string("SpriteBase:: Error getting sprite") + frame + "\n");
+    }
+}
+
 // Formats are told apart by their content, not their names, as SDL_image
 // does: a BMP called .png loads as the BMP it is, and a PNG under any name
 // but one ending in .tga (a TGA has no signature: the name is all there is).
