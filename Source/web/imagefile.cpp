@@ -53,9 +53,9 @@ bool decodable(const std::string& file, const std::string& bytes) {
         return true;
     }
     if (startsWith(bytes, "P5", 2) || startsWith(bytes, "P6", 2)) {
-        return true;
+        return pnmIsWhole(data, bytes.size());
     }
-    return isTgaName(file);
+    return isTgaName(file) && tgaIsWhole(data, bytes.size());
 }
 
 } // namespace
