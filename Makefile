@@ -9,6 +9,7 @@
 #   make uninstall   remove what the last make install put there
 #   make package     build the Debian package under build/package
 #   make screenshot  take the AppStream screenshot of the Release build under Xvfb
+#   make web    build the browser version into build/web/; make web-serve serves it
 
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 TEST_DIR := build/test
@@ -23,10 +24,12 @@ SOAK_SECONDS ?= 600
 deps:
 	@sh tools/install-deps.sh
 
-# A short fuzz of every reader, then the suite (whose summary closes the run);
-# the suite checks the Debian package, so that is built first.
+# A short fuzz of every reader, the browser build's tests, then the suite
+# (whose summary closes the run); the suite checks the Debian package, so that
+# is built first.
 test: test-build fuzz-build package
 	sh fuzz/run.sh $(FUZZ_DIR) 30
+	$(MAKE) --no-print-directory web-test
 	cd $(TEST_DIR) && ctest --output-on-failure --timeout 600
 
 test-build: deps
@@ -56,6 +59,7 @@ run: deps $(RELEASE_DIR)/CMakeCache.txt
 bench: deps $(RELEASE_DIR)/CMakeCache.txt
 	cmake --build $(RELEASE_DIR) --parallel $(JOBS)
 	sh bench/run.sh $(RELEASE_DIR)
+	$(MAKE) --no-print-directory web-bench
 
 assets:
 	python3 tools/make_assets.py
@@ -88,3 +92,35 @@ screenshot: deps $(RELEASE_DIR)/CMakeCache.txt
 
 clean:
 	rm -rf build
+
+# The browser build (emscripten), its page and its tests in headless Chromium.
+# Its build directory is kept: with nothing changed, a rebuild takes a second.
+WEB_DIR := build/web
+WEB_BUILD_DIR := build/web-cmake
+WEB_PORT ?= 8000
+# emcc runs on the machine's Node, which finds Debian's acorn only there.
+WEB_ENV := NODE_PATH=/usr/share/nodejs
+
+.PHONY: web web-deps web-serve web-test web-bench
+
+web-deps:
+	@sh tools/install-deps.sh web
+
+web: web-deps
+	@test -f $(WEB_BUILD_DIR)/CMakeCache.txt || $(WEB_ENV) emcmake cmake -S . \
+	      -B $(WEB_BUILD_DIR) -DCMAKE_BUILD_TYPE=Release -DJOGO_WERROR=ON
+	$(WEB_ENV) cmake --build $(WEB_BUILD_DIR) --parallel $(JOBS)
+
+web-serve: web
+	python3 web/serve.py $(WEB_DIR) $(WEB_PORT)
+
+# The pinned test tools (package-lock.json), installed again only when it changes.
+web/node_modules/.installed: web/package.json web/package-lock.json
+	cd web && npm ci --no-audit --no-fund
+	touch $@
+
+web-test: web web/node_modules/.installed
+	cd web && JOGO_WEB_DIR=$(CURDIR)/$(WEB_DIR) node --test tests/page.test.js
+
+web-bench: web web/node_modules/.installed
+	cd web && JOGO_WEB_DIR=$(CURDIR)/$(WEB_DIR) node bench.js

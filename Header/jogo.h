@@ -26,7 +26,8 @@ class Jogo {
     Jogo& operator=(const Jogo&) = delete;
 
     // Runs frames as fast as they come until Escape; the frame in which
-    // Escape arrives is still computed, drawn and shown.
+    // Escape arrives is still computed, drawn and shown. After each frame it
+    // calls yieldFrame(), which returns at once natively (platform.h).
     void run();
 
     // One frame: folds the pending events into the direction mask, runs a
@@ -44,7 +45,8 @@ class Jogo {
 
 // The game's entry: seeds the enemies' random columns, builds the game, runs
 // it and ends the process (0 after Escape, 1 when an exception escapes the
-// frame loop). SDL's millisecond counter must already be running.
-int SDL_main(int argc, char* argv[]);
+// frame loop). SDL's millisecond counter must already be running. C linkage,
+// as SDL's headers declare it where SDL has a main wrapper (the browser's too).
+extern "C" int SDL_main(int argc, char* argv[]);
 
 #endif

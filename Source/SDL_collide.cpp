@@ -1,5 +1,6 @@
 #include "SDL_collide.h"
 
+#include "platform.h"
 #include "wrappers.h"
 
 #include <SDL.h>
@@ -29,7 +30,8 @@ bool solidNarrow(const SDL_Surface* s, const uint8_t* p, int bytes) {
         return false;
     }
     const uint32_t value = PixelValue(p, bytes);
-    if ((s->flags & SDL_SRCCOLORKEY) && value == s->format->colorkey) {
+    uint32_t key = 0;
+    if (surfaceColorKey(s, key) && value == key) {
         return false;
     }
     Uint8 r, g, b, a;

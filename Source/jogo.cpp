@@ -1,5 +1,7 @@
 #include "jogo.h"
 
+#include "platform.h"
+
 #include <SDL.h>
 
 void applyEvent(const SDL_Event& e, unsigned int& mask, bool& done) {
@@ -46,7 +48,11 @@ Jogo::~Jogo() {
 
 void Jogo::run() {
     // No pacing: motion follows the millisecond clock, not the frame count.
-    while (frame()) {
+    // The yield does nothing natively; the browser shows the frame there.
+    bool more = true;
+    while (more) {
+        more = frame();
+        yieldFrame();
     }
 }
 

@@ -10,6 +10,13 @@ clang libclang-rt-14-dev python3"
 # make install, make package and their checks.
 packages="$packages dpkg-dev lintian desktop-file-utils appstream groff-base"
 
+# The browser build and its tests only when asked (`install-deps.sh web`):
+# emscripten and Chromium are large. npm comes with Node on some machines.
+if [ "${1:-}" = web ]; then
+    packages="cmake python3 emscripten chromium"
+    command -v npm >/dev/null 2>&1 || packages="$packages npm"
+fi
+
 missing=""
 for p in $packages; do
     if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "ok installed"; then

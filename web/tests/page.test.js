@@ -1,0 +1,373 @@
+// The browser build end to end: the built page and game in headless Chromium,
+// served from 127.0.0.1, with the shipped data or small stages of our own.
+// Every wait is on what the page shows (its phase, its game log, the canvas's
+// pixels), with a timeout.
+'use strict';
+
+const assert = require('assert/strict');
+const fs = require('fs');
+const path = require('path');
+const { after, before, describe, it } = require('node:test');
+
+const h = require('./harness');
+const { bmpFile, gifFile, pngFile } = require('./png');
+const { COLOURS, stage } = require('./stages');
+
+let server;
+let browser;
+
+before(async () => {
+  for (const file of ['index.html', 'jogo.js', 'jogo.wasm', 'jogo.data']) {
+    assert.ok(fs.existsSync(path.join(h.WEB_DIR, file)), `${file} not built: run make web`);
+  }
+  server = new h.Server();
+  await server.start();
+  browser = await h.launchBrowser();
+});
+
+after(async () => {
+  if (browser) {
+    await browser.close();
+  }
+  if (server) {
+    await server.stop();
+  }
+});
+
+// Opens a page on a new site, runs body(page) and closes it.
+async function withGame(data, body, viewport, siteOptions) {
+  const page = await h.openGame(browser, server.site(data, siteOptions), viewport);
+  try {
+    await body(page);
+  } finally {
+    await page.closeAll();
+  }
+}
+
+// Rows 0..rows-1 of the canvas's left strip (x 0..149), where neither the
+// centred ship nor an enemy (columns 200 and up) ever is: background only.
+function leftStrip(page, rows = 400) {
+  return h.rowHashes(page, 0, 0, 150, rows);
+}
+
+// How far the background moved down between two strips: the d for which
+// every row y of `later` is row y - d of `earlier`; null when none fits.
+function shiftDown(earlier, later) {
+  const rows = earlier.length;
+  for (let d = 0; d < rows / 2; d++) {
+    let fits = true;
+    for (let y = d; y < rows && fits; y++) {
+      fits = later[y] === earlier[y - d];
+    }
+    if (fits) {
+      return d;
+    }
+  }
+  return null;
+}
+
+// Waits until the background has moved down by at least `rows`; returns the shift.
+async function waitScroll(page, earlier, rows, timeout = 10000) {
+  const end = Date.now() + timeout;
+  let shift = null;
+  while (Date.now() < end) {
+    await h.animationFrames(page, 2);
+    shift = shiftDown(earlier, await leftStrip(page, earlier.length));
+    if (shift !== null && shift >= rows) {
+      return shift;
+    }
+  }
+  assert.fail(`the background did not move down ${rows} rows in ${timeout} ms (last shift ${shift})`);
+}
+
+function findColour(page, colour) {
+  return h.colourBox(page, colour.slice(0, 3));
+}
+
+// Waits until test(box of `colour`) holds; returns the box.
+async function waitColour(page, colour, test, what, timeout = 10000) {
+  const end = Date.now() + timeout;
+  let box = null;
+  while (Date.now() < end) {
+    box = await findColour(page, colour);
+    if (test(box)) {
+      return box;
+    }
+    await h.animationFrames(page, 1);
+  }
+  assert.fail(`${what}: not seen in ${timeout} ms (last box ${JSON.stringify(box)})`);
+}
+
+function tokens(name) {
+  return fs.readFileSync(path.join(h.SOURCE_DIR, name), 'utf8').split(/\s+/).filter(Boolean);
+}
+
+function frameLines(toks) {
+  const lines = [];
+  for (let i = 0; i < Number(toks[0]); i++) {
+    lines.push(`SpriteBase:: loaded ${toks[1 + 3 * i]} state=${Number(toks[2 + 3 * i])} ` +
+               `delay=${Number(toks[3 + 3 * i])}`);
+  }
+  return lines;
+}
+
+describe('the shipped game in the browser', () => {
+  it('loads with its start-up lines in order, then releases the first enemy on time', async () => {
+    const fase = tokens('data/fase1.txt');
+    const records = [];
+    for (let i = 0; i < Number(fase[1]); i++) {
+      records.push(fase.slice(2 + 4 * i, 6 + 4 * i));
+    }
+    const expected = [];
+    for (const [enemyFile] of records) {
+      expected.push(...frameLines(tokens(enemyFile).slice(7)));
+    }
+    expected.push(`Loaded NPCS: ${records.length}`);
+    expected.push(...frameLines(tokens('data/pc_1.txt')));
+    expected.push('PC:: player carregado: data/pc_1.txt', 'Contro:: init ok',
+                  'UI:: inicializacao ok');
+
+    await withGame(undefined, async (page) => {
+      await h.waitPhase(page, 'playing');
+      const { index } = await h.waitLine(page, /^UI:: inicializacao ok$/);
+      assert.deepEqual((await h.logLines(page)).slice(0, index + 1), expected);
+
+      // The stage clock starts when the canvas opens, not when the page did.
+      const first = Math.min(...records.map((r) => Number(r[1])));
+      const { match } = await h.waitLine(page, /^Control:: enemy on screen, time: (\d+)$/,
+                                         { from: index + 1, timeout: first + 10000 });
+      assert.ok(Number(match[1]) > first, match[0]);
+      assert.ok(Number(match[1]) < first + 1000, `${match[0]}: released long after its time`);
+    });
+  });
+
+  it('shows a loading bar that fills as the data downloads', async () => {
+    // About two seconds of download for the shipped data.
+    await withGame(undefined, async (page) => {
+      const seen = await page.waitForFunction(() => {
+        const bar = document.getElementById('progress');
+        const text = document.getElementById('detail').textContent;
+        return document.body.dataset.phase === 'loading' && !bar.hidden && bar.value > 0 &&
+               bar.value < bar.max && /^[\d.]+ MB of [\d.]+ MB$/.test(text) && text;
+      }, { timeout: 20000, polling: 20 });
+      const size = fs.statSync(path.join(h.WEB_DIR, 'jogo.data')).size;
+      assert.match(await seen.jsonValue(), new RegExp(`of ${(size / 1e6).toFixed(1)} MB$`));
+      await h.waitPhase(page, 'playing');
+      assert.equal(await page.evaluate(() => document.getElementById('overlay').hidden), true);
+    }, { bytesPerSecond: 1.5e6 });
+  });
+
+  it('scrolls the background down the canvas', async () => {
+    await withGame(undefined, async (page) => {
+      await h.waitPhase(page, 'playing');
+      const start = await leftStrip(page);
+      const shift = await waitScroll(page, start, 10);
+      assert.ok(shift >= 10);
+    });
+  });
+});
+
+describe('the page', () => {
+  it('fits the 800x600 canvas to the window, keeping its aspect and sharp pixels', async () => {
+    await withGame(stage(), async (page) => {
+      await h.waitPhase(page, 'playing');
+      const cases = [
+        { name: 'wide window', width: 1000, height: 700, canvas: [933, 700] },
+        { name: 'tall window', width: 600, height: 900, canvas: [600, 450] },
+        { name: 'exactly 4:3', width: 1600, height: 1200, canvas: [1600, 1200] },
+      ];
+      for (const c of cases) {
+        await page.setViewport({ width: c.width, height: c.height });
+        const got = await page.evaluate(() => {
+          const canvas = document.getElementById('canvas');
+          const box = canvas.getBoundingClientRect();
+          return { w: Math.floor(box.width), h: Math.floor(box.height), left: box.left,
+                   top: box.top, scrollable: document.scrollingElement.scrollHeight > innerHeight,
+                   pixels: [canvas.width, canvas.height],
+                   rendering: getComputedStyle(canvas).imageRendering };
+        });
+        assert.deepEqual([got.w, got.h], c.canvas, c.name);
+        assert.deepEqual(got.pixels, [800, 600], c.name);
+        assert.ok(Math.abs(got.left - (c.width - got.w) / 2) <= 1, `${c.name}: centred`);
+        assert.ok(Math.abs(got.top - (c.height - got.h) / 2) <= 1, `${c.name}: centred`);
+        assert.equal(got.scrollable, false, `${c.name}: the page scrolls`);
+        assert.equal(got.rendering, 'pixelated', c.name);
+      }
+    });
+  });
+
+  it('steers with the keys at once, with no click: Left moves the ship left, Right beats Left',
+     async () => {
+       await withGame(stage(), async (page) => {
+         await h.waitPhase(page, 'playing');
+         // Record whether anything let an arrow key reach the page (to scroll it).
+         await page.evaluate(() => {
+           window.arrowsLeftToPage = 0;
+           window.addEventListener('keydown', (e) => {
+             if (e.key.startsWith('Arrow') && !e.defaultPrevented) {
+               window.arrowsLeftToPage += 1;
+             }
+           });
+         });
+         assert.equal(await page.evaluate(() => document.activeElement.id), 'canvas');
+
+         const home = await waitColour(page, COLOURS.ship, (b) => b && b[3] === 599,
+                                       'the ship on the bottom edge');
+         assert.deepEqual([home[0], home[2]], [380, 419], 'the ship starts centred');
+
+         await page.keyboard.down('ArrowLeft');
+         await waitColour(page, COLOURS.ship, (b) => b && b[0] <= home[0] - 100,
+                          'the ship 100 pixels to the left');
+         await page.keyboard.down('ArrowRight');
+         const both = await findColour(page, COLOURS.ship);
+         await waitColour(page, COLOURS.ship, (b) => b && b[0] >= both[0] + 100,
+                          'the ship 100 pixels to the right with both keys held');
+         await page.keyboard.up('ArrowRight');
+         await page.keyboard.up('ArrowLeft');
+
+         // Released: it stays where it is.
+         await h.animationFrames(page, 3);
+         const still = await findColour(page, COLOURS.ship);
+         await h.animationFrames(page, 10);
+         assert.deepEqual(await findColour(page, COLOURS.ship), still);
+
+         assert.equal(await page.evaluate(() => window.arrowsLeftToPage), 0);
+         assert.equal(await page.evaluate(() => window.scrollY), 0);
+       });
+     });
+
+  it('shows the explosion of both and stops the scroll when an enemy hits the ship', async () => {
+    // A ship as wide as the canvas: the enemy's random column cannot miss it.
+    const data = stage({ shipSize: [800, 20], enemies: [200] });
+    await withGame(data, async (page) => {
+      await h.waitPhase(page, 'playing');
+      const start = await leftStrip(page);
+      await h.waitLine(page, /^Control:: enemy on screen, time: \d+$/, { timeout: 5000 });
+      await h.waitLine(page, /^Control:: NPC\/PC collision$/, { timeout: 10000 });
+      assert.ok(shiftDown(start, await leftStrip(page)) > 0, 'it scrolled before the hit');
+
+      await waitColour(page, COLOURS.shipBoom, (b) => b !== null, 'the ship exploding');
+      const boom = await waitColour(page, COLOURS.enemyBoom, (b) => b !== null,
+                                    'the enemy exploding');
+      assert.equal(await findColour(page, COLOURS.ship), null, 'the ship is still whole');
+      assert.equal(await findColour(page, COLOURS.enemy), null, 'the enemy is still whole');
+
+      const stopped = await leftStrip(page);
+      await h.animationFrames(page, 20);
+      assert.equal(shiftDown(stopped, await leftStrip(page)), 0, 'the background still moves');
+      assert.deepEqual(await findColour(page, COLOURS.enemyBoom), boom, 'the enemy still moves');
+    });
+  });
+
+  it('says the game is over after Escape and plays again from the keyboard', async () => {
+    await withGame(stage(), async (page) => {
+      await h.waitPhase(page, 'playing');
+      await page.keyboard.press('Escape');
+      const text = await h.waitPhase(page, 'over', 5000);
+      assert.match(text, /Game over/);
+      assert.match(text, /Play again/);
+      assert.equal(await page.evaluate(() => document.activeElement.id), 'again');
+
+      const reloaded = page.waitForNavigation();
+      await page.keyboard.press('Enter');
+      await reloaded;
+      await h.waitPhase(page, 'playing');
+      await h.waitLine(page, /^UI:: inicializacao ok$/);
+    });
+  });
+
+  it('draws sprites of every 8-bit PNG kind, GIF and BMP with exact colours, transparent ' +
+     'parts left out', async () => {
+       // 40x30 ships, white on their left half and transparent on their right
+       // (by alpha or by a transparent colour); the background is never white.
+       const half = (opaque, clear) => (x) => (x < 20 ? opaque : clear);
+       const png = (kind) => pngFile({ width: 40, height: 30, ...kind });
+       const kinds = [
+         { name: 'PNG RGBA',
+           file: png({ colourType: 6, sample: half([255, 255, 255, 255], [255, 255, 255, 0]) }) },
+         { name: 'PNG grey + alpha', file: png({ colourType: 4, sample: half([255, 255], [255, 0]) }) },
+         { name: 'PNG palette + tRNS',
+           file: png({ colourType: 3, sample: half([1], [0]),
+                       chunks: [['PLTE', [9, 9, 9, 255, 255, 255]], ['tRNS', [0]]] }) },
+         { name: 'PNG grey + tRNS',
+           file: png({ colourType: 0, sample: half([255], [17]), chunks: [['tRNS', [0, 17]]] }) },
+         { name: 'PNG RGB + tRNS',
+           file: png({ colourType: 2, sample: half([255, 255, 255], [1, 2, 3]),
+                       chunks: [['tRNS', [0, 1, 0, 2, 0, 3]]] }) },
+         { name: 'GIF with a transparent colour',
+           file: gifFile(40, 30, [[255, 255, 255], [4, 5, 6]], half(0, 1)) },
+         // No alpha at all: the whole ship is opaque.
+         { name: 'BMP', file: bmpFile(40, 30, () => [255, 255, 255]), right: 419 },
+       ];
+       for (const kind of kinds) {
+         const data = stage();
+         data['img/ship.png'] = kind.file;
+         await withGame(data, async (page) => {
+           await h.waitPhase(page, 'playing');
+           const box = await waitColour(page, [255, 255, 255], (b) => b && b[3] === 599,
+                                        `${kind.name}: the ship on the bottom edge`);
+           assert.deepEqual(box, [380, 570, kind.right || 399, 599], kind.name);
+         });
+       }
+     });
+
+  describe('shows the error line of a broken data file, never a spinner', () => {
+    const missingBackground = stage();
+    missingBackground['fase1.txt'] = 'data/img/nothing.png\n0\n';
+    const noFrames = stage();
+    noFrames['pc_1.txt'] = '0\n';
+    const notPng = stage();
+    notPng['img/ship.png'] = Buffer.from('GIF89a this is not a PNG');
+    const cutShort = stage();
+    cutShort['img/enemy.png'] = cutShort['img/enemy.png'].subarray(0, 60);
+    cutShort['fase1.txt'] = 'data/img/bg.png\n1\ndata/npc.txt 100 0 0\n';
+    const noStage = stage();
+    delete noStage['fase1.txt'];
+    const deepColour = stage();
+    deepColour['img/ship.png'] = pngFile({ width: 4, height: 4, colourType: 6, bitDepth: 16,
+                                           sample: () => [65535, 0, 65535, 65535] });
+
+    const cases = [
+      { name: 'a background that is not there', data: missingBackground,
+        title: 'The game stopped',
+        lines: ['Stage:: error loading background: data/img/nothing.png',
+                'Exception during stage creation'] },
+      { name: 'no stage file', data: noStage, title: 'The game stopped',
+        lines: ['Stage:: error on file: data/fase1.txt', 'Exception during stage creation'] },
+      { name: 'a player file with no frames', data: noFrames, title: 'The game stopped',
+        lines: ['PC:: sprite count must be > 0: data/pc_1.txt'] },
+      // The frame table reports on standard output: its line is the game's last.
+      { name: 'a sprite that is not a PNG', data: notPng, title: 'The game stopped',
+        lines: ['SpriteBase:: Error getting spritedata/img/ship.png'] },
+      { name: 'an enemy sprite cut short', data: cutShort, title: 'The game stopped',
+        lines: ['SpriteBase:: Error getting spritedata/img/enemy.png'] },
+      // A limit of the browser build (see the README): its decoder has no
+      // 16-bit PNGs, so such a sprite stops the game as a broken one would.
+      { name: 'a 16-bit PNG sprite', data: deepColour, title: 'The game stopped',
+        lines: ['SpriteBase:: Error getting spritedata/img/ship.png'] },
+      { name: 'no data package on the server', data: null,
+        title: 'The game could not start', lines: ['Could not load jogo-data.js'] },
+      // emscripten's own lines come first; its last says what went wrong.
+      { name: 'no game code on the server', data: stage(), without: ['jogo.wasm'],
+        title: 'The game could not start', last: /fetching of the wasm failed/ },
+    ];
+    for (const c of cases) {
+      it(c.name, async () => {
+        await withGame(c.data, async (page) => {
+          const text = await h.waitPhase(page, 'failed', 20000);
+          assert.match(text, new RegExp(c.title));
+          const shown = await page.evaluate(() => ({
+            error: document.getElementById('error').innerText,
+            progress: !document.getElementById('progress').hidden,
+          }));
+          if (c.last) {
+            assert.match(shown.error.split('\n').pop(), c.last);
+          } else {
+            assert.equal(shown.error, c.lines.join('\n'));
+          }
+          assert.equal(shown.progress, false, 'the loading bar still shows');
+        }, undefined, { without: c.without });
+      });
+    }
+  });
+});
