@@ -57,7 +57,9 @@ int SDLCALL memoryRead(SDL_RWops* rw, void* ptr, int size, int maxnum) {
     }
     const size_t wanted = static_cast<size_t>(size) * static_cast<size_t>(maxnum);
     const size_t there = file.pos < file.size ? std::min(wanted, file.size - file.pos) : 0;
-    std::memcpy(ptr, file.data + file.pos, there);
+    if (there > 0) {
+        std::memcpy(ptr, file.data + file.pos, there);
+    }
     std::memset(static_cast<uint8_t*>(ptr) + there, 0, wanted - there);
     file.pos += there;
     return static_cast<int>(there / static_cast<size_t>(size));
@@ -72,21 +74,24 @@ int SDLCALL memoryClose(SDL_RWops*) {
     return 0;
 }
 
-// The formats SDL_image tells apart by their content; TGA has no signature
-// and is known by its name alone. IMG_Load asks in this order, TGA first.
-enum class Format { eUnknown, eTGA, ePCX, eGIF, eJPG, ePNG, ePNM, eXCF, eXPM, eWEBP, eOther };
+// The formats SDL_image tells apart by their content, in the order IMG_Load
+// asks, each with the walk its decoder needs first (none where the decoder
+// looks at what it reads). TGA has no signature, is known by its name alone,
+// and IMG_Load tries it before every other.
+using Walk = bool (*)(const uint8_t* data, size_t size);
 
-struct Signature {
+struct Kind {
     int (*is)(SDL_RWops*);
-    Format format;
+    Walk whole;
 };
 
-const Signature kSignatures[] = {
-    {IMG_isCUR, Format::eOther}, {IMG_isICO, Format::eOther}, {IMG_isBMP, Format::eOther},
-    {IMG_isGIF, Format::eGIF},   {IMG_isJPG, Format::eJPG},   {IMG_isLBM, Format::eOther},
-    {IMG_isPCX, Format::ePCX},   {IMG_isPNG, Format::ePNG},   {IMG_isPNM, Format::ePNM},
-    {IMG_isTIF, Format::eOther}, {IMG_isXCF, Format::eXCF},   {IMG_isXPM, Format::eXPM},
-    {IMG_isXV, Format::eOther},  {IMG_isWEBP, Format::eWEBP},
+const Kind kTga = {nullptr, tgaIsWhole};
+const Kind kKinds[] = {
+    {IMG_isCUR, nullptr},    {IMG_isICO, nullptr},      {IMG_isBMP, nullptr},
+    {IMG_isGIF, gifIsWhole}, {IMG_isJPG, nullptr},      {IMG_isLBM, nullptr},
+    {IMG_isPCX, pcxIsWhole}, {IMG_isPNG, pngIsWhole},   {IMG_isPNM, pnmIsWhole},
+    {IMG_isTIF, nullptr},    {IMG_isXCF, xcfIsWhole},   {IMG_isXPM, xpmIsWhole},
+    {IMG_isXV, nullptr},     {IMG_isWEBP, webpIsWhole},
 };
 
 // What follows the name's last dot, as IMG_Load hands it to the decoders.
@@ -102,43 +107,17 @@ bool isTgaName(const std::string& extension) {
     return lower == "tga";
 }
 
-Format formatOf(SDL_RWops* source, const std::string& extension) {
+// The kind SDL_image will decode the file as; null when it knows none.
+const Kind* kindOf(SDL_RWops* source, const std::string& extension) {
     if (isTgaName(extension)) {
-        return Format::eTGA;
+        return &kTga;
     }
-    for (const Signature& s : kSignatures) {
-        if (s.is(source)) {
-            return s.format;
+    for (const Kind& kind : kKinds) {
+        if (kind.is(source)) {
+            return &kind;
         }
     }
-    return Format::eUnknown;
-}
-
-// Every part the decoder will read is inside the file.
-bool safeToDecode(Format format, const std::string& bytes) {
-    const uint8_t* data = reinterpret_cast<const uint8_t*>(bytes.data());
-    switch (format) {
-    case Format::ePNG:
-        return pngIsWhole(data, bytes.size());
-    case Format::eGIF:
-        return gifIsWhole(data, bytes.size());
-    case Format::eXPM:
-        return xpmIsWhole(data, bytes.size());
-    case Format::ePCX:
-        return pcxIsWhole(data, bytes.size());
-    case Format::eXCF:
-        return xcfIsWhole(data, bytes.size());
-    case Format::eWEBP:
-        return webpIsWhole(data, bytes.size());
-    case Format::eTGA:
-        return tgaIsWhole(data, bytes.size());
-    case Format::ePNM:
-        return pnmIsWhole(data, bytes.size());
-    case Format::eUnknown:
-        return false;
-    default:
-        return true;
-    }
+    return nullptr;
 }
 
 // SDL_image gives a grey PNG with a transparent grey level (a tRNS chunk) as
@@ -250,9 +229,10 @@ GenericSurface* LoadImage(const std::string& file) {
     source->close = memoryClose;
     source->hidden.unknown.data1 = &memory;
 
-    const Format format = formatOf(source, extension);
+    const Kind* kind = kindOf(source, extension);
+    const auto* data = reinterpret_cast<const uint8_t*>(bytes.data());
     GenericSurface* image = nullptr;
-    if (safeToDecode(format, bytes)) {
+    if (kind != nullptr && (kind->whole == nullptr || kind->whole(data, bytes.size()))) {
         image = IMG_LoadTyped_RW(source, 0, extension.empty() ? nullptr : &extension[0]);
     }
     SDL_FreeRW(source);
@@ -261,7 +241,7 @@ GenericSurface* LoadImage(const std::string& file) {
         image = nullptr;
     }
 
-    if (image != nullptr && format == Format::ePNG && isBrokenGreyAlpha(image)) {
+    if (image != nullptr && kind->is == IMG_isPNG && isBrokenGreyAlpha(image)) {
         GenericSurface* fixed = greyAlphaAsRgba(image);
         SDL_FreeSurface(image);
         image = fixed;
