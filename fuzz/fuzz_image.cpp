@@ -43,12 +43,25 @@ void fixPngChecksums(uint8_t* data, size_t size) {
     }
 }
 
+// A few compressed bytes can decode to tens of millions of pixels. The
+// decoder has run by then; the collision sweeps below (the frame against
+// itself among them) would take seconds of sanitized work for such a frame
+// and say nothing new, so they are for frames up to 4 megapixels.
+constexpr long long kLargestSweptFrame = 4LL << 20;
+
+bool sweepable(const GenericSurface* frame) {
+    return static_cast<long long>(frame->w) * frame->h <= kLargestSweptFrame;
+}
+
 void asFrame() {
     PC pc("data/pc_img.txt");
     pc.setState(MainSprite);
     GenericSurface* frame = pc.getSurface();
     const int w = frame->w;
     const int h = frame->h;
+    if (!sweepable(frame)) {
+        return;
+    }
     collideEverywhere(frame, 0, 0);
     collideEverywhere(frame, 795, 597);
     collideEverywhere(frame, -w + 1, -h + 1);
@@ -90,8 +103,10 @@ void asTga() {
     if (frame == nullptr) {
         return;
     }
-    collideEverywhere(frame, 0, 0);
-    collideEverywhere(frame, 795, 597);
+    if (sweepable(frame)) {
+        collideEverywhere(frame, 0, 0);
+        collideEverywhere(frame, 795, 597);
+    }
     FreeSurface(frame);
 }
 
