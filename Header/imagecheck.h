@@ -58,4 +58,10 @@ bool tgaIsWhole(const uint8_t* data, size_t size);
 // declaring a huge image would be decoded for seconds.
 bool pnmIsWhole(const uint8_t* data, size_t size);
 
+// An ILBM/PBM picture's chunks, from the form's header to BODY, each whole
+// inside the file. SDL_image's LBM decoder moves from chunk to chunk by the
+// sizes they give: a size that wraps round sends it back to a chunk it has
+// read, for ever (an image fuzzer finding).
+bool lbmIsWhole(const uint8_t* data, size_t size);
+
 #endif

@@ -599,3 +599,23 @@ bool pnmIsWhole(const uint8_t* data, size_t size) {
     }
     return true;
 }
+
+bool lbmIsWhole(const uint8_t* data, size_t size) {
+    Walk in(data, size);
+    if (!in.skip(12)) { // "FORM", the form's size, "ILBM" or "PBM "
+        return false;
+    }
+    for (;;) {
+        if (in.left() < 8) {
+            return false;
+        }
+        const bool body = std::memcmp(in.here(), "BODY", 4) == 0;
+        const size_t length = bigEndian32(in.here() + 4);
+        if (body) {
+            return true;
+        }
+        if (!in.skip(8) || !in.skip(length + (length & 1))) {
+            return false;
+        }
+    }
+}

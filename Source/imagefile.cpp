@@ -88,7 +88,7 @@ struct Kind {
 const Kind kTga = {nullptr, tgaIsWhole};
 const Kind kKinds[] = {
     {IMG_isCUR, nullptr},    {IMG_isICO, nullptr},      {IMG_isBMP, nullptr},
-    {IMG_isGIF, gifIsWhole}, {IMG_isJPG, nullptr},      {IMG_isLBM, nullptr},
+    {IMG_isGIF, gifIsWhole}, {IMG_isJPG, nullptr},      {IMG_isLBM, lbmIsWhole},
     {IMG_isPCX, pcxIsWhole}, {IMG_isPNG, pngIsWhole},   {IMG_isPNM, pnmIsWhole},
     {IMG_isTIF, nullptr},    {IMG_isXCF, xcfIsWhole},   {IMG_isXPM, xpmIsWhole},
     {IMG_isXV, nullptr},     {IMG_isWEBP, webpIsWhole},

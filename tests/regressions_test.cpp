@@ -113,6 +113,20 @@ TEST(Regression, AGifWhoseCodesOutgrowTheDecodersTablesEndsTheGameWithItsLine) {
     EXPECT_EQ(head(r.out), "SpriteBase:: Error getting spritedata/ship.gif\n");
 }
 
+// The image fuzzer's ILBM whose chunk sizes send SDL_image's decoder back to
+// a chunk it has already read, for ever.
+TEST(Regression, AnLbmWhoseChunksLeadBackEndsTheGameWithItsLine) {
+    ScratchDir dir;
+    std::ifstream in(JOGO_TEST_FIXTURES_DIR "/lbm-chunk-loops.lbm", std::ios::binary);
+    writeText("data/ship.lbm", {std::istreambuf_iterator<char>(in), {}});
+    const ChildResult r = runWithAlarm([] {
+        SpriteBase table;
+        table.addSprite("data/ship.lbm", MainSprite, 100);
+    });
+    EXPECT_TRUE(r.exited && r.status == 1) << describe(r);
+    EXPECT_EQ(head(r.out), "SpriteBase:: Error getting spritedata/ship.lbm\n");
+}
+
 // The image fuzzer's 44 bytes that, called .tga, declare 2049 x 12576
 // pixels in run-length packets and hold a few: SDL_image's TGA decoder never
 // looks at what its reads got and made a 100 MB image of its stale buffers,
