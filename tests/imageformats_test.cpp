@@ -48,6 +48,9 @@ struct LibraryLeaksIgnored {
     ~LibraryLeaksIgnored() {
         __lsan_enable();
     }
+#else
+    // Nothing to ignore; a body keeps an unused-variable warning away.
+    LibraryLeaksIgnored() {}
 #endif
 };
 

@@ -60,7 +60,7 @@ bool decodable(const std::string& file, const std::string& bytes) {
 
 } // namespace
 
-GenericSurface* LoadImage(const std::string& file) {
+SDL_Surface* LoadImage(const std::string& file) {
     std::string bytes;
     if (!readDataFile(file, bytes) || !decodable(file, bytes)) {
         return nullptr;

@@ -1,10 +1,6 @@
-// The browser build's side of the platform seam, and its process entry. Only
-// emscripten builds this file (web/web.cmake); the game's code is the same
-// library as the native game's.
+// The browser build's side of the platform seam. Only emscripten builds this
+// file; the game's code is the same library as the native game's.
 #include "platform.h"
-
-#include "gameclock.h"
-#include "jogo.h"
 
 #include <SDL.h>
 #include <emscripten.h>
@@ -32,25 +28,6 @@ void yieldFrame() {
 
 // The browser's SDL keeps colour keys out of the pixel format, and no image of
 // the game has one: its images come back as RGBA.
-bool surfaceColorKey(const GenericSurface* /*s*/, uint32_t& /*key*/) {
+bool surfaceColorKey(const SDL_Surface* /*s*/, uint32_t& /*key*/) {
     return false;
-}
-
-namespace {
-
-// The game's clock in the browser: SDL's counter once the screen is open, 0
-// until then. The browser's SDL reads garbage before its first SDL_Init and
-// restarts the counter at every SDL_Init, so the screen's is the one that
-// counts: stage time runs from the moment the canvas opens, as natively it
-// runs from the end of loading, and nothing jumps back.
-int browserTicks() {
-    return SDL_GetVideoSurface() != nullptr ? static_cast<int>(SDL_GetTicks()) : 0;
-}
-
-} // namespace
-
-int main(int argc, char* argv[]) {
-    // No SDL_Init here, unlike the native entry (see browserTicks).
-    setTickSource(browserTicks);
-    return SDL_main(argc, argv);
 }

@@ -6,7 +6,7 @@
 // process entry, is Source/web/platform.cpp. Nothing else in the game knows
 // which one it runs on.
 
-#include "wrappers.h"
+#include <SDL_video.h>
 
 #include <cstdint>
 
@@ -17,6 +17,6 @@ void yieldFrame();
 
 // True, with the key in `key`, when SDL keeps a colour key for `s`. The
 // browser's SDL keeps none where the game can read it: there it is false.
-bool surfaceColorKey(const GenericSurface* s, uint32_t& key);
+bool surfaceColorKey(const SDL_Surface* s, uint32_t& key);
 
 #endif

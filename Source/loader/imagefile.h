@@ -3,7 +3,7 @@
 
 // The game's one way of loading an image from a data file.
 
-#include "wrappers.h"
+#include <SDL_video.h>
 
 #include <string>
 
@@ -23,6 +23,6 @@
 // bytes, and the formats whose decoders loop for ever or crash on a file that
 // ends early (PNG, GIF, XPM) are walked first: a file whose structure is cut
 // short or out of bounds is refused.
-GenericSurface* LoadImage(const std::string& file);
+SDL_Surface* LoadImage(const std::string& file);
 
 #endif

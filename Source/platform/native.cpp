@@ -6,7 +6,7 @@
 
 void yieldFrame() {}
 
-bool surfaceColorKey(const GenericSurface* s, uint32_t& key) {
+bool surfaceColorKey(const SDL_Surface* s, uint32_t& key) {
     if ((s->flags & SDL_SRCCOLORKEY) == 0) {
         return false;
     }

@@ -124,15 +124,15 @@ const Kind* kindOf(SDL_RWops* source, const std::string& extension) {
 // two bytes a pixel, grey then alpha, but with the colour masks of a
 // three-byte image: it is drawn green and its transparent level shows. Its
 // blue mask reaching past the pixel's 16 bits gives it away.
-bool isBrokenGreyAlpha(const GenericSurface* image) {
+bool isBrokenGreyAlpha(const SDL_Surface* image) {
     return image->format->BytesPerPixel == 2 && image->format->Bmask > 0xFFFF;
 }
 
 // Rebuilds such an image as the 32-bit RGBA surface an RGBA PNG loads as;
 // null if SDL cannot make one.
-GenericSurface* greyAlphaAsRgba(GenericSurface* broken) {
+SDL_Surface* greyAlphaAsRgba(SDL_Surface* broken) {
     const bool little = SDL_BYTEORDER == SDL_LIL_ENDIAN;
-    GenericSurface* rgba = SDL_CreateRGBSurface(
+    SDL_Surface* rgba = SDL_CreateRGBSurface(
         SDL_SWSURFACE, broken->w, broken->h, 32, little ? 0x000000FFu : 0xFF000000u,
         little ? 0x0000FF00u : 0x00FF0000u, little ? 0x00FF0000u : 0x0000FF00u,
         little ? 0xFF000000u : 0x000000FFu);
@@ -157,7 +157,7 @@ GenericSurface* greyAlphaAsRgba(GenericSurface* broken) {
 // rows as long as the width says, and a palette for a one-byte surface. A
 // hostile BMP header has SDL_image make a surface of 4 bits a pixel, whose
 // rows are half as long as the game would read.
-bool fitsItsRows(const GenericSurface* image) {
+bool fitsItsRows(const SDL_Surface* image) {
     const SDL_PixelFormat* format = image->format;
     if (image->w <= 0 || image->h <= 0) {
         return image->w >= 0 && image->h >= 0;
@@ -211,7 +211,7 @@ extern "C" SDL_Surface* SDL_CreateRGBSurface(Uint32 flags, int width, int height
     return sdlCreate(flags, width, height, depth, Rmask, Gmask, Bmask, Amask);
 }
 
-GenericSurface* LoadImage(const std::string& file) {
+SDL_Surface* LoadImage(const std::string& file) {
     std::string extension = extensionOf(file);
     std::string bytes;
     const bool tga = isTgaName(extension);
@@ -231,7 +231,7 @@ GenericSurface* LoadImage(const std::string& file) {
 
     const Kind* kind = kindOf(source, extension);
     const auto* data = reinterpret_cast<const uint8_t*>(bytes.data());
-    GenericSurface* image = nullptr;
+    SDL_Surface* image = nullptr;
     if (kind != nullptr && (kind->whole == nullptr || kind->whole(data, bytes.size()))) {
         image = IMG_LoadTyped_RW(source, 0, extension.empty() ? nullptr : &extension[0]);
     }
@@ -242,7 +242,7 @@ GenericSurface* LoadImage(const std::string& file) {
     }
 
     if (image != nullptr && kind->is == IMG_isPNG && isBrokenGreyAlpha(image)) {
-        GenericSurface* fixed = greyAlphaAsRgba(image);
+        SDL_Surface* fixed = greyAlphaAsRgba(image);
         SDL_FreeSurface(image);
         image = fixed;
     }
