@@ -9,7 +9,6 @@ Run it again after changing a seed; the files are committed.
 """
 
 import os
-import struct
 import subprocess
 import sys
 import tempfile
@@ -17,6 +16,9 @@ import zlib
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 CORPUS = os.path.join(HERE, "corpus")
+sys.path.insert(0, os.path.join(HERE, "..", "tools"))
+
+import pngfile  # noqa: E402  (tools/pngfile.py, the one PNG writer)
 
 
 def write(target, name, data):
@@ -28,26 +30,14 @@ def write(target, name, data):
         f.write(data)
 
 
-def chunk(kind, body):
-    out = struct.pack(">I", len(body)) + kind + body
-    return out + struct.pack(">I", zlib.crc32(kind + body) & 0xFFFFFFFF)
-
-
 def png(w, h, color_type=6, depth=8, rows=None, palette=None, trns=None, idat=None):
-    """rows: the packed scanlines without filter bytes."""
-    channels = {0: 1, 2: 3, 3: 1, 4: 2, 6: 4}[color_type]
-    row_bytes = (w * channels * depth + 7) // 8
-    if rows is None:
+    """rows: the packed scanlines without filter bytes; by default a ramp
+    that wraps. An `idat` of our own goes in as it is, and rows are not made."""
+    if rows is None and idat is None:
+        row_bytes = pngfile.row_bytes(w, color_type, depth)
         rows = bytes((x * 37 + y * 11) & 0xFF for y in range(h) for x in range(row_bytes))
-    raw = b"".join(b"\0" + rows[y * row_bytes:(y + 1) * row_bytes] for y in range(h))
-    out = b"\x89PNG\r\n\x1a\n"
-    out += chunk(b"IHDR", struct.pack(">IIBBBBB", w, h, depth, color_type, 0, 0, 0))
-    if palette is not None:
-        out += chunk(b"PLTE", palette)
-    if trns is not None:
-        out += chunk(b"tRNS", trns)
-    out += chunk(b"IDAT", zlib.compress(raw, 9) if idat is None else idat)
-    return out + chunk(b"IEND", b"")
+    return pngfile.encode(w, h, rows, color_type, depth, palette=palette, trns=trns, level=9,
+                          idat=idat)
 
 
 def rgba(w, h, alpha):

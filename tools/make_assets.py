@@ -8,9 +8,10 @@ Run from the repository root:
 
 Everything is procedural and seeded, so two runs produce identical bytes and
 the art can be tweaked here instead of in a paint program.  Only the standard
-library is used: the PNG encoder is a few lines of zlib + struct, and shapes
-are drawn with signed distance functions, which give us antialiased edges for
-free (coverage = 0.5 - distance) and let us bevel and outline any silhouette.
+library is used: the PNG encoder (tools/pngfile.py) is a few lines of zlib +
+struct, and shapes are drawn with signed distance functions, which give us
+antialiased edges for free (coverage = 0.5 - distance) and let us bevel and
+outline any silhouette.
 
 Collision in the game is pixel-perfect on alpha == 255, so every sprite body
 is painted fully opaque and only glows, flames and soft edges are translucent.
@@ -19,10 +20,10 @@ is painted fully opaque and only glows, flames and soft edges are translucent.
 import math
 import os
 import random
-import struct
 import sys
-import zlib
 from array import array
+
+import pngfile
 
 ROOT = os.path.normpath(os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
 DATA = "data"
@@ -78,44 +79,6 @@ def ramp(stops, t):
         if t <= p1:
             return mix(c0, c1, (t - p0) / (p1 - p0))
     return stops[-1][1]
-
-
-# ---------------------------------------------------------------------------
-# PNG encoder
-# ---------------------------------------------------------------------------
-
-def _chunk(kind, payload):
-    body = kind + payload
-    return struct.pack(">I", len(payload)) + body + struct.pack(">I", zlib.crc32(body) & 0xFFFFFFFF)
-
-
-def encode_png(width, height, pixels, channels):
-    """pixels: bytes-like, row-major, 8 bits per channel (3 = RGB, 4 = RGBA).
-
-    Rows use the "Up" filter except the first: terrain varies slowly from one
-    row to the next, so this roughly halves the background's size compared
-    with unfiltered rows, and it is trivial for any decoder."""
-    color_type = {3: 2, 4: 6}[channels]
-    stride = width * channels
-    raw = bytearray()
-    prev = None
-    for y in range(height):
-        row = pixels[y * stride:(y + 1) * stride]
-        if prev is None:
-            raw.append(0)
-            raw += row
-        else:
-            raw.append(2)
-            raw += bytes((a - b) & 0xFF for a, b in zip(row, prev))
-        prev = row
-    ihdr = struct.pack(">IIBBBBB", width, height, 8, color_type, 0, 0, 0)
-    return (b"\x89PNG\r\n\x1a\n" + _chunk(b"IHDR", ihdr)
-            + _chunk(b"IDAT", zlib.compress(bytes(raw), 9)) + _chunk(b"IEND", b""))
-
-
-def decode_png_header(blob):
-    """Returns (width, height, bit_depth, color_type); used for the summary."""
-    return struct.unpack(">IIBB", blob[16:26])
 
 
 # ---------------------------------------------------------------------------
@@ -1907,6 +1870,16 @@ def draw_background():
 # What the game loads: actors, enemy kinds and the stage
 # ---------------------------------------------------------------------------
 
+def encode_png(width, height, pixels, channels):
+    """pixels: bytes-like, row-major, 8 bits per channel (3 = RGB, 4 = RGBA).
+
+    Rows use the "Up" filter except the first: terrain varies slowly from one
+    row to the next, so this roughly halves the background's size compared
+    with unfiltered rows, and it is trivial for any decoder."""
+    return pngfile.encode(width, height, pixels, {3: pngfile.RGB, 4: pngfile.RGBA}[channels],
+                          level=9, up_filter=True)
+
+
 class Written:
     """Collects every file written so we can report it and clean stale ones."""
 
@@ -2036,7 +2009,7 @@ def main():
         with open(os.path.join(ROOT, rel), "rb") as f:
             blob = f.read()
         if rel.endswith(".png"):
-            w, h, depth, ctype = decode_png_header(blob)
+            w, h, depth, ctype = pngfile.read_header(blob)
             print("%-34s %8d bytes  %4dx%-4d %s" % (rel, len(blob), w, h, "RGBA" if ctype == 6 else "RGB"))
         else:
             print("%-34s %8d bytes" % (rel, len(blob)))

@@ -19,15 +19,18 @@ import re
 import select
 import shutil
 import signal
-import struct
 import subprocess
+import sys
 import tempfile
 import threading
 import time
 import unittest
-import zlib
 
 HERE = os.path.dirname(os.path.abspath(__file__))
+sys.path.insert(0, os.path.join(HERE, "..", "..", "tools"))
+
+import pngfile  # noqa: E402  (tools/pngfile.py, the one PNG writer)
+
 SOURCE_DIR = os.environ.get("JOGO_SOURCE_DIR") or os.path.normpath(os.path.join(HERE, "..", ".."))
 _BUILD = os.path.join(SOURCE_DIR, "build", "test")
 GAME = os.environ.get("JOGO_GAME") or os.path.join(_BUILD, "jogo")
@@ -100,22 +103,12 @@ def hold_for(seconds, check, interval=0.03):
 # ---------------------------------------------------------------- images --
 
 
-def _png_chunk(kind, data):
-    body = kind + data
-    return struct.pack(">I", len(data)) + body + struct.pack(">I", zlib.crc32(body) & 0xFFFFFFFF)
-
-
 def write_png(path, width, rows, alpha):
     """Writes an 8-bit PNG: RGBA when `alpha`, RGB otherwise. `rows` holds
     one bytes object per row, already packed (4 or 3 bytes a pixel)."""
-    color_type = 6 if alpha else 2
-    raw = b"".join(b"\x00" + row for row in rows)
-    header = struct.pack(">IIBBBBB", width, len(rows), 8, color_type, 0, 0, 0)
+    color_type = pngfile.RGBA if alpha else pngfile.RGB
     with open(path, "wb") as f:
-        f.write(b"\x89PNG\r\n\x1a\n")
-        f.write(_png_chunk(b"IHDR", header))
-        f.write(_png_chunk(b"IDAT", zlib.compress(raw, 6)))
-        f.write(_png_chunk(b"IEND", b""))
+        f.write(pngfile.encode(width, len(rows), b"".join(rows), color_type, level=6))
 
 
 def background_color(row):

@@ -18,6 +18,10 @@ import subprocess
 import sys
 import zlib
 
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "tools"))
+
+import pngfile  # noqa: E402  (tools/pngfile.py, the one PNG writer)
+
 W, H = 7, 5
 COLOURS = [(200, 40, 40), (40, 160, 60), (30, 60, 220), (240, 220, 30)]
 
@@ -32,13 +36,8 @@ def rgba_at(x, y):
 
 
 def png_rgba():
-    def chunk(kind, body):
-        crc = zlib.crc32(kind + body) & 0xFFFFFFFF
-        return struct.pack(">I", len(body)) + kind + body + struct.pack(">I", crc)
-
-    raw = b"".join(b"\0" + bytes(v for x in range(W) for v in rgba_at(x, y)) for y in range(H))
-    return (b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", struct.pack(">IIBBBBB", W, H, 8, 6, 0, 0, 0)) +
-            chunk(b"IDAT", zlib.compress(raw)) + chunk(b"IEND", b""))
+    pixels = bytes(v for y in range(H) for x in range(W) for v in rgba_at(x, y))
+    return pngfile.encode(W, H, pixels, pngfile.RGBA, level=zlib.Z_DEFAULT_COMPRESSION)
 
 
 def byterun1(row):
