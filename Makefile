@@ -62,7 +62,7 @@ bench: deps $(RELEASE_DIR)/CMakeCache.txt
 	$(MAKE) --no-print-directory web-bench
 
 assets:
-	python3 tools/make_assets.py
+	cd tools && python3 -m assets
 
 # Installing and packaging (packaging/CMakeLists.txt says what goes where).
 PREFIX ?= /usr/local

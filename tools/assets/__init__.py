@@ -1,0 +1,16 @@
+"""The asset tool: draws every image and writes every data file the game
+ships under data/, and the menu icons under packaging/icons/.
+
+    cd tools && python3 -m assets        (make assets)
+
+Everything is procedural and seeded, so two runs produce identical bytes and
+the art can be tweaked here instead of in a paint program.  Only the standard
+library is used; the PNG encoder is tools/pngfile.py.
+
+    draw.py      maths, colours, noise, distance shapes, the canvas, shaders
+    sprites.py   the ships, the enemies, their explosions, the demo's sprites
+    icons.py     the menu icons
+    terrain.py   the background
+    stage.py     the data files: player, enemies and the stage
+    writer.py    writes the files
+"""

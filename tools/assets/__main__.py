@@ -1,0 +1,59 @@
+"""Runs the asset tool: python3 -m assets, with tools/ as the working
+directory or on the path (make assets)."""
+
+import os
+import sys
+
+import pngfile
+
+from .icons import write_icons
+from .sprites import draw_comet, draw_planet
+from .stage import (DATA, ENEMY_KINDS, EXPLODING, IMG, MAIN_SPRITE, STAGE, write_enemy,
+                    write_player, write_stage)
+from .terrain import BG_H, BG_W, draw_background
+from .writer import Written, encode_png
+
+ROOT = os.path.normpath(os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", ".."))
+
+
+def main():
+    os.chdir(ROOT)
+    out = Written(ROOT)
+    summary = []
+    summary.append(("player", write_player(out)))
+    for seed, kind in enumerate(ENEMY_KINDS, start=8):
+        summary.append((kind, write_enemy(out, kind, seed)))
+    write_stage(out)
+    write_icons(out)
+    out.png(DATA + "/test.png", draw_planet())
+    out.png(DATA + "/pr.png", draw_comet())
+    out.write(IMG + "/background.png", encode_png(BG_W, BG_H, draw_background(), 3))
+
+    # Drop images left over from older versions of this script.
+    keep = set(out.files)
+    img_dir = os.path.join(ROOT, IMG)
+    for name in sorted(os.listdir(img_dir)):
+        rel = "%s/%s" % (IMG, name)
+        if name.endswith(".png") and rel not in keep:
+            os.remove(os.path.join(ROOT, rel))
+
+    for rel in out.files:
+        with open(os.path.join(ROOT, rel), "rb") as f:
+            blob = f.read()
+        if rel.endswith(".png"):
+            w, h, depth, ctype = pngfile.read_header(blob)
+            print("%-34s %8d bytes  %4dx%-4d %s" % (rel, len(blob), w, h, "RGBA" if ctype == 6 else "RGB"))
+        else:
+            print("%-34s %8d bytes" % (rel, len(blob)))
+    for name, records in summary:
+        main_frames = [r for r in records if r[1] == MAIN_SPRITE]
+        boom = [r for r in records if r[1] == EXPLODING]
+        print("%-7s %d main frames @ %d ms, %d explosion frames @ %d ms"
+              % (name, len(main_frames), main_frames[0][2], len(boom), boom[0][2]))
+    print("stage: %d enemies from %d to %d ms" % (len(STAGE), min(t for t, _ in STAGE),
+                                                  max(t for t, _ in STAGE)))
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
