@@ -12,5 +12,9 @@ library is used; the PNG encoder is tools/pngfile.py.
     icons.py     the menu icons
     terrain.py   the background
     stage.py     the data files: player, enemies and the stage
+    stage.txt    the stage's timeline: which enemy comes out when
+    gamedefs.py  the game's numbers and file names, read from Header/gamedefs.h
     writer.py    writes the files
+
+Tests: python3 -m unittest discover -s tools   (from the repository root)
 """

@@ -6,10 +6,11 @@ import sys
 
 import pngfile
 
+from . import gamedefs
 from .icons import write_icons
 from .sprites import draw_comet, draw_planet
-from .stage import (DATA, ENEMY_KINDS, EXPLODING, IMG, MAIN_SPRITE, STAGE, write_enemy,
-                    write_player, write_stage)
+from .stage import (DATA, ENEMY_KINDS, EXPLODING, IMG, MAIN_SPRITE, check_timeline,
+                    read_timeline, write_enemy, write_player, write_stage)
 from .terrain import BG_H, BG_W, draw_background
 from .writer import Written, encode_png
 
@@ -18,12 +19,15 @@ ROOT = os.path.normpath(os.path.join(os.path.dirname(os.path.abspath(__file__)),
 
 def main():
     os.chdir(ROOT)
+    defs = gamedefs.load()
+    timeline = read_timeline()
+    check_timeline(defs, timeline)  # before drawing for minutes
     out = Written(ROOT)
     summary = []
-    summary.append(("player", write_player(out)))
+    summary.append(("player", write_player(out, defs)))
     for seed, kind in enumerate(ENEMY_KINDS, start=8):
         summary.append((kind, write_enemy(out, kind, seed)))
-    write_stage(out)
+    write_stage(out, defs, timeline)
     write_icons(out)
     out.png(DATA + "/test.png", draw_planet())
     out.png(DATA + "/pr.png", draw_comet())
@@ -50,8 +54,9 @@ def main():
         boom = [r for r in records if r[1] == EXPLODING]
         print("%-7s %d main frames @ %d ms, %d explosion frames @ %d ms"
               % (name, len(main_frames), main_frames[0][2], len(boom), boom[0][2]))
-    print("stage: %d enemies from %d to %d ms" % (len(STAGE), min(t for t, _ in STAGE),
-                                                  max(t for t, _ in STAGE)))
+    if timeline:
+        print("stage: %d enemies from %d to %d ms" % (len(timeline), min(t for t, _ in timeline),
+                                                      max(t for t, _ in timeline)))
     return 0
 
 

@@ -1,6 +1,9 @@
 """What the game loads: the player's and the enemies' data files and the
 stage, with the animation records that tie them to the sprites."""
 
+import os
+import re
+
 from .sprites import (DART_SIZE, MINE_SIZE, PLAYER_SIZE, SAUCER_SIZE, draw_dart, draw_explosion,
                       draw_mine, draw_player, draw_saucer)
 from .terrain import BG_H
@@ -8,10 +11,8 @@ from .terrain import BG_H
 DATA = "data"
 IMG = DATA + "/img"
 
-SCREEN_H = 600
-SCROLL_PX_PER_MS = 0.05
-# The view climbs from the bottom of the background to its top: 60 s.
-STAGE_MS = (BG_H - SCREEN_H) / SCROLL_PX_PER_MS
+# The stage's timeline, a file of the tool's own (see its head for the format).
+TIMELINE = os.path.join(os.path.dirname(os.path.abspath(__file__)), "stage.txt")
 
 # Animation states understood by the engine.  We only ever use these two:
 # the others are driven by code, and "Remove" must never get frames.
@@ -25,13 +26,13 @@ def explosion_frames(out, prefix, size, frames, palette, seed, debris):
             for k in range(frames)]
 
 
-def write_player(out):
+def write_player(out, defs):
     # Three flame lengths, so the flicker never settles into a plain blink.
     ship = [out.png("%s/ship_%d.png" % (IMG, k), draw_player(flen, 10 + k))
             for k, flen in enumerate((5.0, 7.5, 6.0))]
     boom = explosion_frames(out, "ship", PLAYER_SIZE, 7, "player", 7, "sparks")
     records = [(f, MAIN_SPRITE, 90) for f in ship] + [(f, EXPLODING, 80) for f in boom]
-    out.text(DATA + "/pc_1.txt", [str(len(records))] + ["%s %d %d" % r for r in records])
+    out.text(defs.string("kPlayerFile"), [str(len(records))] + ["%s %d %d" % r for r in records])
     return records
 
 
@@ -66,37 +67,39 @@ def write_enemy(out, kind, seed):
     return records
 
 
-# The stage runs for STAGE_MS = 60 s.  Waves are listed in the
-# order a designer would think of them; inside a wave the records are not
-# sorted, and the loader must not care.  Roughly: darts over the sea,
-# saucers over the farmland, mines in the crater fields, everything at the
-# fortress.
-STAGE = [
-    (2000, "dart"), (4200, "dart"), (6000, "saucer"),
-    (8300, "dart"), (8000, "dart"),
-    (10500, "saucer"), (12500, "mine"),
-    (14400, "dart"), (14000, "dart"), (14000, "dart"),
-    (17500, "saucer"), (17000, "saucer"),
-    (20000, "mine"), (22300, "saucer"), (22000, "dart"),
-    (24800, "dart"), (24500, "mine"),
-    (27400, "dart"), (27000, "saucer"), (27000, "saucer"),
-    (30000, "mine"), (32000, "dart"), (32200, "dart"),
-    (34500, "saucer"), (34500, "mine"),
-    (37600, "dart"), (37000, "dart"), (37300, "dart"),
-    (40000, "saucer"), (42400, "mine"), (42000, "mine"),
-    (45000, "saucer"), (45000, "dart"), (47500, "mine"),
-    (50600, "saucer"), (50000, "dart"), (50300, "dart"),
-    (53200, "saucer"), (53000, "mine"),
-    (55800, "mine"), (55500, "dart"), (55500, "dart"),
-    (58000, "saucer"),
-]
+def stage_ms(defs):
+    """How long the stage lasts: the view climbs from the bottom of the
+    background to its top, one row every kScrollMsPerRow."""
+    return (BG_H - defs.integer("kScreenHeight")) * defs.integer("kScrollMsPerRow")
 
 
-def write_stage(out):
+def read_timeline(path=TIMELINE):
+    """The timeline's (time, kind) entries in the file's order."""
+    entries = []
+    with open(path, encoding="utf-8") as f:
+        for number, line in enumerate(f, start=1):
+            words = line.split("#", 1)[0].split()
+            if not words:
+                continue
+            if len(words) != 2 or not re.fullmatch(r"-?\d+", words[0]):
+                raise SystemExit("%s:%d: expected `time kind`, got `%s`" % (path, number, line.strip()))
+            if words[1] not in ENEMY_KINDS:
+                raise SystemExit("%s:%d: no enemy kind `%s` (there are %s)"
+                                 % (path, number, words[1], ", ".join(ENEMY_KINDS)))
+            entries.append((int(words[0]), words[1]))
+    return entries
+
+
+def check_timeline(defs, timeline):
     # An enemy scheduled after the scroll ends would never be seen.
-    late = [t for t, _ in STAGE if not 0 < t < STAGE_MS]
+    length = stage_ms(defs)
+    late = [t for t, _ in timeline if not 0 < t < length]
     if late:
-        raise SystemExit("stage entries outside the %d ms stage: %s" % (STAGE_MS, late))
-    lines = ["%s/background.png" % IMG, str(len(STAGE))]
-    lines += ["%s %d 0 0" % (npc_file(kind), t) for t, kind in STAGE]
-    out.text(DATA + "/fase1.txt", lines)
+        raise SystemExit("stage entries outside the %d ms stage: %s" % (length, late))
+
+
+def write_stage(out, defs, timeline):
+    check_timeline(defs, timeline)
+    lines = ["%s/background.png" % IMG, str(len(timeline))]
+    lines += ["%s %d 0 0" % (npc_file(kind), t) for t, kind in timeline]
+    out.text(defs.string("kStageFile"), lines)
