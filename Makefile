@@ -62,7 +62,7 @@ bench: deps $(RELEASE_DIR)/CMakeCache.txt
 	$(MAKE) --no-print-directory web-bench
 
 assets:
-	cd tools && python3 -m assets
+	cd tools && python3 -m assets $(if $(filter-out 0,$(FORCE)),--force)
 
 # Installing and packaging (packaging/CMakeLists.txt says what goes where).
 PREFIX ?= /usr/local

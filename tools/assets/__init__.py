@@ -1,7 +1,7 @@
 """The asset tool: draws every image and writes every data file the game
 ships under data/, and the menu icons under packaging/icons/.
 
-    cd tools && python3 -m assets        (make assets)
+    cd tools && python3 -m assets [--force]     (make assets [FORCE=1])
 
 Everything is procedural and seeded, so two runs produce identical bytes and
 the art can be tweaked here instead of in a paint program.  Only the standard
@@ -14,7 +14,8 @@ library is used; the PNG encoder is tools/pngfile.py.
     stage.py     the data files: player, enemies and the stage
     stage.txt    the stage's timeline: which enemy comes out when
     gamedefs.py  the game's numbers and file names, read from Header/gamedefs.h
-    writer.py    writes the files
+    writer.py    writes the files, leaving alone those someone changed
+    written.txt  what the tool last wrote (sha256sum's format): the writer's memory
 
 Tests: python3 -m unittest discover -s tools   (from the repository root)
 """

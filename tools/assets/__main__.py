@@ -1,6 +1,7 @@
 """Runs the asset tool: python3 -m assets, with tools/ as the working
 directory or on the path (make assets)."""
 
+import argparse
 import os
 import sys
 
@@ -17,12 +18,20 @@ from .writer import Written, encode_png
 ROOT = os.path.normpath(os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", ".."))
 
 
-def main():
+def main(argv=None):
+    parser = argparse.ArgumentParser(
+        prog="python3 -m assets",
+        description="Draws the game's images and writes its data files under data/, and the menu "
+                    "icons; leaves alone the files changed since it last wrote them.")
+    parser.add_argument("--force", action="store_true",
+                        help="write over files changed since this tool wrote them, and remove "
+                             "those it no longer makes")
+    args = parser.parse_args(argv)
     os.chdir(ROOT)
     defs = gamedefs.load()
     timeline = read_timeline()
     check_timeline(defs, timeline)  # before drawing for minutes
-    out = Written(ROOT)
+    out = Written(ROOT, force=args.force)
     summary = []
     summary.append(("player", write_player(out, defs)))
     for seed, kind in enumerate(ENEMY_KINDS, start=8):
@@ -32,23 +41,15 @@ def main():
     out.png(DATA + "/test.png", draw_planet())
     out.png(DATA + "/pr.png", draw_comet())
     out.write(IMG + "/background.png", encode_png(BG_W, BG_H, draw_background(), 3))
-
-    # Drop images left over from older versions of this script.
-    keep = set(out.files)
-    img_dir = os.path.join(ROOT, IMG)
-    for name in sorted(os.listdir(img_dir)):
-        rel = "%s/%s" % (IMG, name)
-        if name.endswith(".png") and rel not in keep:
-            os.remove(os.path.join(ROOT, rel))
+    out.finish()
 
     for rel in out.files:
-        with open(os.path.join(ROOT, rel), "rb") as f:
-            blob = f.read()
+        size, head = out.made[rel]
+        line = "%-34s %8d bytes" % (rel, size)
         if rel.endswith(".png"):
-            w, h, depth, ctype = pngfile.read_header(blob)
-            print("%-34s %8d bytes  %4dx%-4d %s" % (rel, len(blob), w, h, "RGBA" if ctype == 6 else "RGB"))
-        else:
-            print("%-34s %8d bytes" % (rel, len(blob)))
+            w, h, depth, ctype = pngfile.read_header(head)
+            line += "  %4dx%-4d %s" % (w, h, "RGBA" if ctype == 6 else "RGB")
+        print(line)
     for name, records in summary:
         main_frames = [r for r in records if r[1] == MAIN_SPRITE]
         boom = [r for r in records if r[1] == EXPLODING]
@@ -57,6 +58,10 @@ def main():
     if timeline:
         print("stage: %d enemies from %d to %d ms" % (len(timeline), min(t for t, _ in timeline),
                                                       max(t for t, _ in timeline)))
+    for rel in out.removed:
+        print("removed %s: made by an older version of this tool" % rel)
+    for line in out.report():
+        print(line)
     return 0
 
 
