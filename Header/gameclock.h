@@ -2,8 +2,8 @@
 #define JOGO_GAMECLOCK_H
 
 // The one place the game logic learns the time: the game tick, in
-// milliseconds. By default it is SDL's millisecond counter; a test installs
-// its own source to run the logic at exact times.
+// milliseconds. By default it is the platform's clock (platformTicks, SDL's
+// counter); a test installs its own source to run the logic at exact times.
 
 using TickSource = int (*)();
 

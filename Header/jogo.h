@@ -2,14 +2,12 @@
 #define JOGO_JOGO_H
 
 #include "control.h"
+#include "gamedefs.h"
 #include "ui.h"
 
 #include <memory>
 
 union SDL_Event;
-
-// Direction mask bits, one per arrow key held.
-enum : unsigned int { kMaskRight = 1, kMaskLeft = 2, kMaskUp = 4, kMaskDown = 8 };
 
 // Folds one SDL event into the direction mask: an arrow's key-down sets its
 // bit, its key-up clears it; Escape, pressed or released, sets `done`. Every

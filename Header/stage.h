@@ -56,4 +56,10 @@ class Stage {
     float mStageSpeed;
 };
 
+// How long a stage with a background `backgroundHeight` rows tall lasts, in
+// ms of stage time: the time the scroll takes to bring the background's top
+// row to the top of the screen (a row every kScrollMsPerRow ms), 0 for a
+// background no taller than the screen.
+long long stageLengthMs(int backgroundHeight);
+
 #endif

@@ -2,34 +2,30 @@
 
 #include "SDL_collide.h"
 #include "gameclock.h"
+#include "gamedefs.h"
 
 #include <cstdlib>
 #include <iostream>
 
 namespace {
 
-// Pixels per millisecond; y grows downwards. Up is faster than down.
-constexpr float kLeftSpeed = -0.4f;
-constexpr float kRightSpeed = 0.4f;
-constexpr float kUpSpeed = -0.25f;
-constexpr float kDownSpeed = 0.18f;
-constexpr float kFlyAwaySpeed = -0.7f;
-
-constexpr unsigned kRight = 1;
-constexpr unsigned kLeft = 2;
-constexpr unsigned kUp = 4;
-constexpr unsigned kDown = 8;
+// Pixels per millisecond; y grows downwards.
+constexpr float kLeftSpeed = -kPlayerSideSpeed;
+constexpr float kRightSpeed = kPlayerSideSpeed;
+constexpr float kUpSpeed = -kPlayerUpSpeed;
+constexpr float kDownSpeed = kPlayerDownSpeed;
+constexpr float kFlyAwaySpeed = -kPlayerFlyOutSpeed;
 
 } // namespace
 
 Control::Control() : mBeginTick(0), mGameTick(0), mCurrentStage(1) {
     try {
-        mStage = std::make_unique<Stage>("data/fase1.txt");
+        mStage = std::make_unique<Stage>(kStageFile);
     } catch (...) {
         std::cerr << "Exception during stage creation" << std::endl;
         std::exit(1);
     }
-    mPCs.push_back(new PC("data/pc_1.txt"));
+    mPCs.push_back(new PC(kPlayerFile));
     std::cout << "Contro:: init ok" << std::endl;
     mBeginTick = gameTick();
 }
@@ -49,16 +45,16 @@ void Control::doEvents(unsigned int mask) {
         pc->stageOver();
     }
     // Later keys overwrite earlier ones: right beats left, down beats up.
-    if (mask & kLeft) {
+    if (mask & kMaskLeft) {
         pc->setVelocityX(kLeftSpeed);
     }
-    if (mask & kRight) {
+    if (mask & kMaskRight) {
         pc->setVelocityX(kRightSpeed);
     }
-    if (mask & kUp) {
+    if (mask & kMaskUp) {
         pc->setVelocityY(kUpSpeed);
     }
-    if (mask & kDown) {
+    if (mask & kMaskDown) {
         pc->setVelocityY(kDownSpeed);
     }
 }

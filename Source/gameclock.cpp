@@ -1,14 +1,10 @@
 #include "gameclock.h"
 
-#include <SDL.h>
+#include "platform.h"
 
 namespace {
 
-int sdlTicks() {
-    return static_cast<int>(SDL_GetTicks());
-}
-
-TickSource currentSource = sdlTicks;
+TickSource currentSource = platformTicks;
 
 } // namespace
 
@@ -17,5 +13,5 @@ int gameTick() {
 }
 
 void setTickSource(TickSource source) {
-    currentSource = source != nullptr ? source : sdlTicks;
+    currentSource = source != nullptr ? source : platformTicks;
 }

@@ -2,6 +2,7 @@
 
 #include "SDL_collide.h"
 #include "fatal.h"
+#include "gamedefs.h"
 #include "imagefile.h"
 #include "wrappers.h"
 
@@ -37,12 +38,14 @@ void Sprite::collide() {
     }
     // Only while still heading past the edge: a sprite that overshot turns
     // back once and is not flipped again on the next frame.
-    if (mY + static_cast<float>(mSurf->h) >= 600.0f && mVelocity[1] > 0.0f) {
+    if (mY + static_cast<float>(mSurf->h) >= static_cast<float>(kScreenHeight) &&
+        mVelocity[1] > 0.0f) {
         mVelocity[1] = -mVelocity[1];
     } else if (mY < 0.0f && mVelocity[1] < 0.0f) {
         mVelocity[1] = -mVelocity[1];
     }
-    if (mX + static_cast<float>(mSurf->w) >= 800.0f && mVelocity[0] > 0.0f) {
+    if (mX + static_cast<float>(mSurf->w) >= static_cast<float>(kScreenWidth) &&
+        mVelocity[0] > 0.0f) {
         mVelocity[0] = -mVelocity[0];
     } else if (mX < 0.0f && mVelocity[0] < 0.0f) {
         mVelocity[0] = -mVelocity[0];
@@ -89,7 +92,7 @@ int xmain(int /*argc*/, char* /*argv*/[]) {
     if (SDL_Init(SDL_INIT_TIMER | SDL_INIT_VIDEO | SDL_INIT_EVENTTHREAD) < 0) {
         fatalError(std::cerr, std::string("Demo:: Unable to init SDL: ") + SDL_GetError());
     }
-    screen = SDL_SetVideoMode(800, 600, 32, SDL_HWSURFACE | SDL_DOUBLEBUF);
+    screen = SDL_SetVideoMode(kScreenWidth, kScreenHeight, 32, SDL_HWSURFACE | SDL_DOUBLEBUF);
     if (screen == nullptr) {
         const std::string reason = SDL_GetError();
         SDL_Quit();
@@ -129,7 +132,7 @@ int xmain(int /*argc*/, char* /*argv*/[]) {
                 s.kill();
             }
         }
-        SDL_Rect all = {0, 0, 800, 600};
+        SDL_Rect all = {0, 0, kScreenWidth, kScreenHeight};
         SDL_FillRect(screen, &all, 0);
         for (Sprite& s : vs) {
             s.draw();

@@ -2,6 +2,7 @@
 
 #include "actorfile.h"
 #include "gameclock.h"
+#include "gamedefs.h"
 
 #include <cstdlib>
 
@@ -28,7 +29,7 @@ NPC::NPC(std::string npc_file, int time)
     // Bottom edge on the top of the window, left edge somewhere in 200..599.
     mCoordY = -static_cast<float>(pSprite->getSurface(MainSprite, 0)->h);
     mCoordX = static_cast<float>(std::rand() % 400 + 200);
-    setVelocity(0.0f, 0.3f);
+    setVelocity(0.0f, kFallSpeed);
     setState(MainSprite);
 }
 

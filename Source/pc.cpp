@@ -1,6 +1,7 @@
 #include "pc.h"
 
 #include "actorfile.h"
+#include "gamedefs.h"
 
 #include <iostream>
 
@@ -15,8 +16,8 @@ PC::PC(std::string pc_file) : Actor(pc_file), mStageOver(false) {
     file.readFrames(*pSprite, nsprites, eInitial);
     // Frame 0 of MainSprite places the ship: centred, just below the window.
     // Its first update pulls it up onto the bottom edge.
-    mCoordX = static_cast<float>(400 - pSprite->getSurface(MainSprite, 0)->w / 2);
-    mCoordY = 600.0f;
+    mCoordX = static_cast<float>(kScreenWidth / 2 - pSprite->getSurface(MainSprite, 0)->w / 2);
+    mCoordY = static_cast<float>(kScreenHeight);
     std::cout << "PC:: player carregado: " << pc_file << std::endl;
 }
 
@@ -40,11 +41,11 @@ void PC::updatePosition(int time) {
     }
     // The right edge after the left: a frame wider than the window ends up
     // at a negative x.
-    if (mCoordX > static_cast<float>(800 - w)) {
-        mCoordX = static_cast<float>(800 - w);
+    if (mCoordX > static_cast<float>(kScreenWidth - w)) {
+        mCoordX = static_cast<float>(kScreenWidth - w);
     }
-    if (mCoordY > static_cast<float>(600 - h)) {
-        mCoordY = static_cast<float>(600 - h);
+    if (mCoordY > static_cast<float>(kScreenHeight - h)) {
+        mCoordY = static_cast<float>(kScreenHeight - h);
     }
 
     animationStep(time);

@@ -1,11 +1,7 @@
 #include "projectile.h"
 
 #include "gameclock.h"
-
-namespace {
-constexpr float kScreenWidth = 800.0f;
-constexpr float kScreenHeight = 600.0f;
-} // namespace
+#include "gamedefs.h"
 
 Projectile::Projectile(SpriteBase* s, float x, float y, eProjectileType type)
     : mVelocity{0.0f, 0.5f}, mCoordX(x), mCoordY(y), pSprite(s), mPower(10),
@@ -29,10 +25,10 @@ void Projectile::updatePosition(int gameTick) {
 }
 
 bool Projectile::mayRemove() const {
-    if (mCoordX < 0.0f || mCoordX > kScreenWidth) {
+    if (mCoordX < 0.0f || mCoordX > static_cast<float>(kScreenWidth)) {
         return true;
     }
-    if (mCoordY < 0.0f || mCoordY > kScreenHeight) {
+    if (mCoordY < 0.0f || mCoordY > static_cast<float>(kScreenHeight)) {
         return true;
     }
     return mCollided;

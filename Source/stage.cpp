@@ -2,17 +2,19 @@
 
 #include "datafile.h"
 #include "gameclock.h"
+#include "gamedefs.h"
 #include "imagefile.h"
 #include "readwatch.h"
 #include "tokenreader.h"
 
+#include <algorithm>
 #include <iostream>
 #include <stdexcept>
 
 namespace {
 
 // The window's top row lives in SDL_Rect's signed 16-bit y.
-constexpr int kTallestBackground = 600 + 32767;
+constexpr int kTallestBackground = kScreenHeight + 32767;
 
 [[noreturn]] void stageError(const std::string& fault, const std::string& name) {
     const std::string line = "Stage:: " + fault + ": " + name;
@@ -24,8 +26,8 @@ constexpr int kTallestBackground = 600 + 32767;
 } // namespace
 
 Stage::Stage(std::string file)
-    : pCurrentSurfaceRect{0, 0, 800, 600}, mLastDrawTime(0), mCurrentPixel(0.0f), stageDone(false),
-      mStageSpeed(0.05f) {
+    : pCurrentSurfaceRect{0, 0, kScreenWidth, kScreenHeight}, mLastDrawTime(0), mCurrentPixel(0.0f),
+      stageDone(false), mStageSpeed(kScrollSpeed) {
     std::string text;
     if (!readDataFile(file, text)) {
         stageError("error on file", file);
@@ -76,12 +78,17 @@ Stage::Stage(std::string file)
 
 Stage::~Stage() = default;
 
+long long stageLengthMs(int backgroundHeight) {
+    return static_cast<long long>(std::max(backgroundHeight - kScreenHeight, 0)) * kScrollMsPerRow;
+}
+
 void Stage::calcCurrentSurface(int time) {
     const int delta = elapsedMs(time, mLastDrawTime);
     mLastDrawTime = time;
     mCurrentPixel = mCurrentPixel + static_cast<float>(delta) * mStageSpeed;
 
-    long long draw_pos = static_cast<long long>(pBackground->h) - truncToPixel(mCurrentPixel) - 600;
+    long long draw_pos =
+        static_cast<long long>(pBackground->h) - truncToPixel(mCurrentPixel) - kScreenHeight;
     if (draw_pos < 0) {
         draw_pos = 0;
         stageDone = true;

@@ -1,17 +1,13 @@
 #include "ui.h"
 
 #include "fatal.h"
+#include "gamedefs.h"
 
 #include <SDL.h>
 
 #include <cstdint>
 #include <cstdlib>
 #include <iostream>
-
-namespace {
-constexpr int kScreenWidth = 800;
-constexpr int kScreenHeight = 600;
-} // namespace
 
 UI::UI() : screen(nullptr), mQuit(false) {
     if (SDL_Init(SDL_INIT_TIMER | SDL_INIT_VIDEO) < 0) {

@@ -3,14 +3,19 @@
 // is tested for collisions against frames of every layout, overlapping its
 // last row and column, and drawn at the window's edges) and once as the
 // stage's background (scrolled to the end and drawn every tick); and once
-// more, as data/img.tga, straight through the loader.
+// more, as data/img.tga, straight through the loader. The format table must
+// name the format SDL_image would decode the bytes as.
 
 #include "fuzz_support.h"
 #include "imagefile.h"
+#include "imageformats.h"
 #include "pc.h"
 #include "png.h"
+#include "sdlformat.h"
 #include "stage.h"
 
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <stdexcept>
 #include <vector>
@@ -110,6 +115,21 @@ void asTga() {
     FreeSurface(frame);
 }
 
+// The loader walks a file by the format its first bytes name, then lets
+// SDL_image decode it: whatever SDL_image would decode the bytes as, the
+// format table must name too, or the walk that guards its decoder would not
+// run.
+void tableAgreesWithSdlImage(const uint8_t* data, size_t size) {
+    const std::string bytes(reinterpret_cast<const char*>(data), size);
+    const std::optional<eImageFormat> sdl = formatSdlImagePicks(bytes, "png");
+    const ImageFormat* ours = identifyImage("png", data, size);
+    if (sdl && (ours == nullptr || ours->format != *sdl)) {
+        std::fprintf(stderr, "SDL_image decodes this as format %d, the table says %s\n",
+                     static_cast<int>(*sdl), ours != nullptr ? ours->name : "none");
+        std::abort();
+    }
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
@@ -135,6 +155,7 @@ extern "C" size_t LLVMFuzzerCustomMutator(uint8_t* data, size_t size, size_t max
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     writeInput("data/img.png", data, size);
     writeInput("data/img.tga", data, size);
+    tableAgreesWithSdlImage(data, size);
     asTga();
     try {
         asFrame();

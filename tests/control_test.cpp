@@ -1,6 +1,7 @@
 #include "child.h"
 #include "control.h"
 #include "gamedata.h"
+#include "gamedefs.h"
 #include "png.h"
 #include "scratch.h"
 
@@ -65,6 +66,12 @@ TEST_F(ControlTest, AStageThatCannotBeBuiltEndsTheProgram) {
     EXPECT_EQ(r.out, "");
 }
 
+// The numbers the game is built around, as its players and stage makers know
+// them: an 800x600 window, 50 rows of scenery a second, the arrow bits.
+static_assert(kScreenWidth == 800 && kScreenHeight == 600);
+static_assert(kScrollSpeed == 0.05f && kFallSpeed == 0.3f);
+static_assert(kMaskRight == 1 && kMaskLeft == 2 && kMaskUp == 4 && kMaskDown == 8);
+
 TEST_F(ControlTest, TheMaskSteersTheShip) {
     writeSmallGame({});
     Control control;
@@ -72,8 +79,16 @@ TEST_F(ControlTest, TheMaskSteersTheShip) {
         unsigned mask;
         float vx, vy;
     } cases[] = {
-        {0, 0, 0},     {1, 0.4f, 0},   {2, -0.4f, 0},     {3, 0.4f, 0},       {4, 0, -0.25f},
-        {8, 0, 0.18f}, {12, 0, 0.18f}, {15, 0.4f, 0.18f}, {6, -0.4f, -0.25f}, {0, 0, 0},
+        {0, 0, 0},
+        {kMaskRight, 0.4f, 0},
+        {kMaskLeft, -0.4f, 0},
+        {kMaskLeft | kMaskRight, 0.4f, 0},
+        {kMaskUp, 0, -0.25f},
+        {kMaskDown, 0, 0.18f},
+        {kMaskUp | kMaskDown, 0, 0.18f},
+        {kMaskRight | kMaskLeft | kMaskUp | kMaskDown, 0.4f, 0.18f},
+        {kMaskLeft | kMaskUp, -0.4f, -0.25f},
+        {0, 0, 0},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE("mask " + std::to_string(c.mask));
@@ -242,7 +257,7 @@ TEST_F(ControlTest, AnExplodingShipStillSteersWhileDrawable) {
     enemy(control, 0).setCoordY(560.0f);
     tick(control, 1010);
     ASSERT_EQ(player(control).getState(), Exploding);
-    tick(control, 1060, 2); // left for 50 ms
+    tick(control, 1060, kMaskLeft); // left for 50 ms
     EXPECT_FLOAT_EQ(player(control).getCoordX(), 360.0f);
 }
 
@@ -250,21 +265,21 @@ TEST_F(ControlTest, AtTheEndOfTheStageTheShipFliesOffWhateverTheKeys) {
     writeSmallGame({});
     Control control;
     // 1000-row background: the top is reached after 8000 ms.
-    tick(control, 8000, 8);
+    tick(control, 8000, kMaskDown);
     EXPECT_FALSE(control.getStage()->stageEnded());
-    tick(control, 8020, 8);
+    tick(control, 8020, kMaskDown);
     EXPECT_TRUE(control.getStage()->stageEnded());
     const float y = player(control).getCoordY();
     EXPECT_EQ(y, 560.0f) << "the tick that ends the stage still steers normally";
-    tick(control, 8120, 15); // every key held
+    tick(control, 8120, kMaskRight | kMaskLeft | kMaskUp | kMaskDown); // every key held
     EXPECT_EQ(player(control).getVelocityX(), 0.0f);
     EXPECT_EQ(player(control).getVelocityY(), -0.7f);
     EXPECT_TRUE(player(control).isStageOver());
     EXPECT_FLOAT_EQ(player(control).getCoordY(), 560.0f - 70.0f);
     EXPECT_EQ(player(control).getCoordX(), 380.0f);
-    tick(control, 10000, 1);
+    tick(control, 10000, kMaskRight);
     EXPECT_EQ(player(control).getCoordY(), -40.0f) << "just out of sight, and it stays";
-    tick(control, 12000, 4);
+    tick(control, 12000, kMaskUp);
     EXPECT_EQ(player(control).getCoordY(), -40.0f);
 }
 
@@ -305,7 +320,7 @@ TEST_F(ControlTest, TheIdlePassesChangeNothing) {
     writeSmallGame({0, 500, 100000});
     Control control;
     const std::vector<std::pair<int, unsigned>> moments = {
-        {1000, 1}, {1200, 0}, {8100, 4}, {9000, 0}, {20000, 8}};
+        {1000, kMaskRight}, {1200, 0}, {8100, kMaskUp}, {9000, 0}, {20000, kMaskDown}};
     for (const auto& [at, mask] : moments) {
         SCOPED_TRACE("tick " + std::to_string(at));
         tick(control, at, mask);

@@ -10,8 +10,10 @@
 #include "gamedata.h"
 #include "gamelines.h"
 #include "imagefile.h"
+#include "imageformats.h"
 #include "png.h"
 #include "scratch.h"
+#include "sdlformat.h"
 #include "surfaces.h"
 #include "wrappers.h"
 
@@ -166,6 +168,57 @@ TEST_F(ImageFormats, EveryFormatLoadsAsTheSurfaceIMGLoadGives) {
         ASSERT_NE(expected, nullptr) << IMG_GetError();
         const SurfacePtr actual(LoadImage(s.file));
         expectSameSurface(expected.get(), actual.get());
+    }
+}
+
+// The loader walks a file by the format its first bytes name and then lets
+// SDL_image decode it: whatever SDL_image would decode a file as, the table
+// must name the same format, or the walk would be the wrong one.
+TEST_F(ImageFormats, TheTableNamesTheFormatSDLImageWouldDecode) {
+    using namespace std::string_literals;
+    const std::string pad(160, '\0');
+    struct Case {
+        const char* what;
+        std::string bytes;
+        const char* extension;
+    };
+    std::vector<Case> cases = {
+        {"GIF87a", "GIF87a"s + pad, "gif"},
+        {"GIF89a", "GIF89a"s + pad, "gif"},
+        {"text PBM", "P1\n1 1\n1\n"s, "pbm"},
+        {"raw PPM", "P6\n1 1\n255\n\1\2\3"s, "ppm"},
+        {"XV thumbnail", "P7 332\n#END_OF_COMMENTS\n1 1 255\n\0"s, "xv"},
+        {"little-endian TIFF", "II*\0"s + pad, "tif"},
+        {"big-endian TIFF", "MM\0*"s + pad, "tif"},
+        {"icon", "\0\0\1\0\1\0"s + pad, "ico"},
+        {"cursor", "\0\0\2\0\1\0"s + pad, "cur"},
+        {"BMP", "BM"s + pad, "bmp"},
+        {"ILBM", "FORM\0\0\0\4ILBM"s + pad, "lbm"},
+        {"PCX", "\x0A\x05\x01\x08"s + pad, "pcx"},
+        {"WebP", "RIFF\0\0\0\0WEBPVP8 "s + pad, "webp"},
+        {"XCF", "gimp xcf file\0"s + pad, "xcf"},
+        {"XPM", "/* XPM */\nstatic char* x[] = {};"s, "xpm"},
+        {"JPEG", "\xFF\xD8\xFF\xD9"s, "jpg"},
+        {"a PNG named .tga", "\x89PNG\r\n\x1A\n"s + pad, "TGA"},
+        {"no extension", "BM"s + pad, ""},
+    };
+    for (const Sample& s : mSamples) {
+        cases.push_back({s.file.c_str(), readAll(s.file), ""});
+        cases.back().extension = nullptr; // taken from the name below
+    }
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string extension = c.extension != nullptr ? c.extension : imageExtension(c.what);
+        const auto* data = reinterpret_cast<const uint8_t*>(c.bytes.data());
+        const std::optional<eImageFormat> sdl = formatSdlImagePicks(c.bytes, extension);
+        ASSERT_TRUE(sdl.has_value() || c.extension == nullptr) << "a case SDL_image refuses";
+        if (!sdl) {
+            continue;
+        }
+        const ImageFormat* ours = identifyImage(extension, data, c.bytes.size());
+        ASSERT_NE(ours, nullptr);
+        EXPECT_EQ(ours->format, *sdl) << ours->name;
+        EXPECT_TRUE(isTgaName(extension) || mayBeAnImage(data, c.bytes.size()));
     }
 }
 

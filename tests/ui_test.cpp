@@ -137,9 +137,15 @@ TEST(ApplyEvent, ArrowsSetAndClearTheirBitsEscapeEnds) {
         unsigned mask;
         bool done;
     } cases[] = {
-        {"right", {key(SDL_KEYDOWN, SDLK_RIGHT)}, 1, false},
-        {"left and right", {key(SDL_KEYDOWN, SDLK_LEFT), key(SDL_KEYDOWN, SDLK_RIGHT)}, 3, false},
-        {"up and down", {key(SDL_KEYDOWN, SDLK_UP), key(SDL_KEYDOWN, SDLK_DOWN)}, 12, false},
+        {"right", {key(SDL_KEYDOWN, SDLK_RIGHT)}, kMaskRight, false},
+        {"left and right",
+         {key(SDL_KEYDOWN, SDLK_LEFT), key(SDL_KEYDOWN, SDLK_RIGHT)},
+         kMaskLeft | kMaskRight,
+         false},
+        {"up and down",
+         {key(SDL_KEYDOWN, SDLK_UP), key(SDL_KEYDOWN, SDLK_DOWN)},
+         kMaskUp | kMaskDown,
+         false},
         {"pressed and released in one pump",
          {key(SDL_KEYDOWN, SDLK_UP), key(SDL_KEYUP, SDLK_UP)},
          0,
@@ -149,7 +155,7 @@ TEST(ApplyEvent, ArrowsSetAndClearTheirBitsEscapeEnds) {
         {"escape released alone", {key(SDL_KEYUP, SDLK_ESCAPE)}, 0, true},
         {"events after escape still count",
          {key(SDL_KEYDOWN, SDLK_ESCAPE), key(SDL_KEYDOWN, SDLK_LEFT)},
-         2,
+         kMaskLeft,
          true},
         {"other keys", {key(SDL_KEYDOWN, SDLK_SPACE), key(SDL_KEYDOWN, SDLK_a)}, 0, false},
         {"window close", {key(SDL_QUIT, SDLK_ESCAPE)}, 0, false},
@@ -165,10 +171,10 @@ TEST(ApplyEvent, ArrowsSetAndClearTheirBitsEscapeEnds) {
         EXPECT_EQ(mask, c.mask);
         EXPECT_EQ(done, c.done);
     }
-    unsigned held = 1 | 8;
+    unsigned held = kMaskRight | kMaskDown;
     bool done = false;
     applyEvent(key(SDL_KEYUP, SDLK_RIGHT), held, done);
-    EXPECT_EQ(held, 8u) << "a release clears only its own bit";
+    EXPECT_EQ(held, kMaskDown) << "a release clears only its own bit";
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 
 #include "SDL_collide.h"
 #include "enumerations.h"
+#include "gamedefs.h"
 #include "pc.h"
 #include "readwatch.h"
 #include "stage.h"
@@ -21,9 +22,6 @@
 #include <unistd.h>
 
 namespace {
-
-const char* const kStageFile = "data/fase1.txt";
-const char* const kPlayerFile = "data/pc_1.txt";
 
 struct Where {
     std::string file; // empty: no data file was being read
@@ -121,15 +119,17 @@ class Checker : public ReadWatcher {
         try {
             GenericSurface* bg = use();
             mBackgroundHeight = bg->h;
-            if (bg->w < 800) {
+            if (bg->w < kScreenWidth) {
                 warning(where, "background " + name + " is " + std::to_string(bg->w) +
-                                   " pixels wide, narrower than the 800-pixel screen: part of "
-                                   "the screen is never painted");
+                                   " pixels wide, narrower than the " +
+                                   std::to_string(kScreenWidth) +
+                                   "-pixel screen: part of the screen is never painted");
             }
-            if (bg->h < 600) {
+            if (bg->h < kScreenHeight) {
                 warning(where, "background " + name + " is " + std::to_string(bg->h) +
-                                   " pixels tall, shorter than the 600-pixel screen: part of "
-                                   "the screen is never painted");
+                                   " pixels tall, shorter than the " +
+                                   std::to_string(kScreenHeight) +
+                                   "-pixel screen: part of the screen is never painted");
             }
             if (mKeepBackground) {
                 mResult.background.reset(SDL_ConvertSurface(bg, bg->format, SDL_SWSURFACE));

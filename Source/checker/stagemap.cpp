@@ -1,5 +1,8 @@
 #include "stagemap.h"
 
+#include "gamedefs.h"
+#include "stage.h"
+
 #include <SDL.h>
 
 #include <algorithm>
@@ -15,8 +18,6 @@ constexpr uint32_t kFaint = 0x8A8A96;
 constexpr uint32_t kShadow = 0x000000;
 constexpr int kTextScale = 2;
 constexpr int kTextHeight = RgbImage::kGlyphHeight * kTextScale;
-// Stage time: the scroll climbs 50 rows a second.
-constexpr int kMsPerRow = 20;
 
 // Pixel (x, y) of any surface the loader gives, as 0xRRGGBB over black: the
 // colour key is black, partial alpha darkens.
@@ -100,13 +101,9 @@ double mapScale(int backgroundWidth, int backgroundHeight) {
 }
 
 int screenTopRow(int backgroundHeight, long long time) {
-    const long long first = std::max(backgroundHeight - 600, 0);
-    const long long row = first - std::max(time, 0LL) / kMsPerRow;
+    const long long first = std::max(backgroundHeight - kScreenHeight, 0);
+    const long long row = first - std::max(time, 0LL) / kScrollMsPerRow;
     return static_cast<int>(std::clamp(row, 0LL, first));
-}
-
-long long stageLengthMs(int backgroundHeight) {
-    return static_cast<long long>(std::max(backgroundHeight - 600, 0)) * kMsPerRow;
 }
 
 uint32_t mapKindColour(size_t n) {
@@ -176,7 +173,7 @@ RgbImage drawStageMap(GenericSurface* background, const std::vector<MapEnemy>& e
     const int startY = mapRow(screenTopRow(background->h, 0));
     const int endY = mapRow(0);
     map.line(rulerX, endY, rulerX, startY, kFaint);
-    const int step = labelStep(1000.0 / kMsPerRow * scale);
+    const int step = labelStep(1000.0 / kScrollMsPerRow * scale);
     for (long long s = 0; s * 1000 <= length; ++s) {
         const int y = mapRow(screenTopRow(background->h, s * 1000));
         const bool labelled = s % step == 0;

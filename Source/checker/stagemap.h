@@ -37,14 +37,10 @@ constexpr int kMapWidest = 1600;
 double mapScale(int backgroundWidth, int backgroundHeight);
 
 // The background row at the top of the screen at stage time `time` (ms):
-// height - 600 - time / 20, kept between 0 (the stage has ended) and
-// height - 600 (the first screen; a time before 0 shows it too).
+// height - screen height - time / ms per row, kept between 0 (the stage has
+// ended) and height - screen height (the first screen; a time before 0 shows
+// it too).
 int screenTopRow(int backgroundHeight, long long time);
-
-// How long the stage lasts, in ms: the time the scroll takes to bring the
-// background's top row to the top of the screen, 0 for a background of 600
-// rows or fewer.
-long long stageLengthMs(int backgroundHeight);
 
 // The colour (0xRRGGBB) of the marks and labels of the n-th kind, counted in
 // the order the kinds first appear in `enemies`.

@@ -1,22 +1,57 @@
 #ifndef JOGO_PLATFORM_H
 #define JOGO_PLATFORM_H
 
-// What differs between the native game and the browser build, in one place.
-// The native implementation is Source/platform.cpp; the browser's, with its
-// process entry, is Source/web/platform.cpp. Nothing else in the game knows
-// which one it runs on.
+// Everything that differs between the native game and the browser build.
+// The native side is Source/platform/ (native.cpp, native_image.cpp); the
+// browser's is Source/web/. Each build links exactly one of them; nothing
+// else in the game knows which one it runs on, and every rule around these
+// calls (the format table, the structure checks, the clock's use) is shared.
 
 #include <SDL_video.h>
 
+#include <cstddef>
 #include <cstdint>
 
-// Called by the frame loop after each frame. Natively it returns at once: the
+// The frame loop calls it after each frame. Natively it returns at once: the
 // loop has no pacing. In the browser it hands control back to the page until
 // its next animation frame, so the canvas shows the frame and keys arrive.
 void yieldFrame();
 
+// The game's default clock, in milliseconds: natively SDL's counter, which
+// the process entry starts; in the browser SDL's counter once the screen is
+// open and 0 before.
+int platformTicks();
+
 // True, with the key in `key`, when SDL keeps a colour key for `s`. The
 // browser's SDL keeps none where the game can read it: there it is false.
 bool surfaceColorKey(const SDL_Surface* s, uint32_t& key);
+
+// The image formats the loader tells apart (imageformats.h has the table).
+enum class eImageFormat {
+    TGA,
+    CUR,
+    ICO,
+    BMP,
+    GIF,
+    JPEG,
+    LBM,
+    PCX,
+    PNG,
+    PNM,
+    TIF,
+    XCF,
+    XPM,
+    XV,
+    WEBP
+};
+
+// Decodes the whole image file in `data` (`size` bytes), already told to be
+// of `format` and checked whole, into a new surface owned by the caller; null
+// when the platform's decoder cannot. `extension` is what follows the name's
+// last dot (TGA is known by it). Natively SDL_image decodes every format, as
+// IMG_Load would; the browser decodes PNG, GIF, JPEG, BMP, binary PGM and PPM,
+// and TGA, into 32-bit RGBA.
+SDL_Surface* decodeImage(eImageFormat format, const uint8_t* data, size_t size,
+                         const char* extension);
 
 #endif

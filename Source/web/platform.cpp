@@ -3,6 +3,7 @@
 #include "platform.h"
 
 #include <SDL.h>
+#include <SDL_image.h>
 #include <emscripten.h>
 
 // Waits for the browser's next animation frame. Meanwhile the page paints the
@@ -30,4 +31,40 @@ void yieldFrame() {
 // the game has one: its images come back as RGBA.
 bool surfaceColorKey(const SDL_Surface* /*s*/, uint32_t& /*key*/) {
     return false;
+}
+
+// The game's clock in the browser: SDL's counter once the screen is open, 0
+// until then. The browser's SDL reads garbage before its first SDL_Init and
+// restarts the counter at every SDL_Init, so the screen's is the one that
+// counts: stage time runs from the moment the canvas opens, as natively it
+// runs from the end of loading, and nothing jumps back.
+int platformTicks() {
+    return SDL_GetVideoSurface() != nullptr ? static_cast<int>(SDL_GetTicks()) : 0;
+}
+
+// The browser's SDL_image is a layer of emscripten's with one decoder,
+// stb_image (our IMG_Load_RW in library_images.js): it reads the formats
+// that both it and SDL_image read, into 32-bit RGBA with colour keys as
+// alpha 0. Not the formats only one of them reads (stb_image's PSD, HDR and
+// PIC; SDL_image's ICO, CUR, LBM, PCX, TIF, XCF, XPM, XV, WEBP and text PNM).
+SDL_Surface* decodeImage(eImageFormat format, const uint8_t* data, size_t size,
+                         const char* /*extension*/) {
+    switch (format) {
+    case eImageFormat::PNG:
+    case eImageFormat::GIF:
+    case eImageFormat::JPEG:
+    case eImageFormat::BMP:
+    case eImageFormat::TGA:
+        break;
+    case eImageFormat::PNM: // binary grey and colour only
+        if (size < 2 || (data[1] != '5' && data[1] != '6')) {
+            return nullptr;
+        }
+        break;
+    default:
+        return nullptr;
+    }
+    // No null test on the handle: in the browser 0 is a valid one. The
+    // decoder frees it (freesrc 1).
+    return IMG_Load_RW(SDL_RWFromConstMem(data, static_cast<int>(size)), 1);
 }

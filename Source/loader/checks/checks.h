@@ -1,10 +1,11 @@
-#ifndef JOGO_IMAGECHECK_H
-#define JOGO_IMAGECHECK_H
+#ifndef JOGO_CHECKS_H
+#define JOGO_CHECKS_H
 
 // Walks of an image file's structure, done on the whole file in memory before
 // SDL_image decodes it, for the formats whose decoders do not check what they
 // read. Each answers whether the decoder would find every part it reads
-// inside the file; none decodes a pixel.
+// inside the file; none decodes a pixel. One file each, over one ByteCursor
+// (cursor.h); the format table (imageformats.cpp) says which runs when.
 
 #include <cstddef>
 #include <cstdint>
@@ -63,5 +64,10 @@ bool pnmIsWhole(const uint8_t* data, size_t size);
 // sizes they give: a size that wraps round sends it back to a chunk it has
 // read, for ever (an image fuzzer finding).
 bool lbmIsWhole(const uint8_t* data, size_t size);
+
+// True when SDL can make a surface of w x h pixels of `bits` bits with its
+// pixel memory: decoders that write into whatever surface they were given
+// (null, or one without pixels) need it first.
+bool sdlMakesPixelsFor(long long w, long long h, int bits = 8);
 
 #endif
