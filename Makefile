@@ -1,8 +1,10 @@
 # The two commands of the README, and helpers.
 #   make test   install what is missing, build with sanitizers, run every test
 #   make run    install what is missing, build Release, play
+#   make check  the quick loop: the native unit and end-to-end tests alone
 #   make bench  build Release and run the benchmarks against their floors
-#   make assets draw the images and write the data files under data/ again
+#   make assets draw the images and write the data files under data/ again (never over
+#               a file changed since it last wrote it; FORCE=1 does)
 #   make fuzz   fuzz every data reader for FUZZ_SECONDS each (default 5 minutes)
 #   make soak   play the sanitized game with random keys for SOAK_SECONDS (default 10 minutes)
 #   make install     install the Release build under PREFIX (default /usr/local), into DESTDIR if set
@@ -18,7 +20,7 @@ FUZZ_DIR := build/fuzz
 FUZZ_SECONDS ?= 300
 SOAK_SECONDS ?= 600
 
-.PHONY: deps test test-build run bench assets fuzz fuzz-build soak clean
+.PHONY: deps test test-build check run bench assets fuzz fuzz-build soak clean
 .PHONY: install uninstall package screenshot
 
 deps:
@@ -31,6 +33,11 @@ test: test-build fuzz-build package
 	sh fuzz/run.sh $(FUZZ_DIR) 30
 	$(MAKE) --no-print-directory web-test
 	cd $(TEST_DIR) && ctest --output-on-failure --timeout 600
+
+# The quick loop for a change to the game: the same sanitized build, its unit
+# and end-to-end tests, none of the fuzzing, packaging, browser or soak runs.
+check: test-build
+	cd $(TEST_DIR) && ctest --output-on-failure --timeout 600 -j $(JOBS) -LE "soak|install"
 
 test-build: deps
 	cmake -S . -B $(TEST_DIR) -DCMAKE_BUILD_TYPE=RelWithDebInfo \

@@ -1,6 +1,6 @@
 #include "rgbimage.h"
 
-#include <zlib.h>
+#include "pngfile.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -107,21 +107,6 @@ const char* const kFont[95][7] = {
     {".....", ".....", ".#...", "#.#.#", "...#.", ".....", "....."}, // ~
 };
 
-void put32(std::vector<uint8_t>& out, uint32_t v) {
-    for (int shift = 24; shift >= 0; shift -= 8) {
-        out.push_back(static_cast<uint8_t>(v >> shift));
-    }
-}
-
-void chunk(std::vector<uint8_t>& out, const char* type, const std::vector<uint8_t>& data) {
-    put32(out, static_cast<uint32_t>(data.size()));
-    const size_t start = out.size();
-    out.insert(out.end(), type, type + 4);
-    out.insert(out.end(), data.begin(), data.end());
-    const uLong crc = crc32(0L, out.data() + start, static_cast<uInt>(out.size() - start));
-    put32(out, static_cast<uint32_t>(crc));
-}
-
 } // namespace
 
 RgbImage::RgbImage(int width, int height, uint32_t fill)
@@ -205,32 +190,12 @@ bool RgbImage::writePng(const std::string& path, std::string& why) const {
         why = "the picture is empty";
         return false;
     }
-    // Each row: filter type 0 (none), then its pixels.
-    const size_t rowBytes = static_cast<size_t>(mWidth) * 3;
-    std::vector<uint8_t> raw;
-    raw.reserve((rowBytes + 1) * static_cast<size_t>(mHeight));
-    for (int y = 0; y < mHeight; ++y) {
-        raw.push_back(0);
-        const auto row = mPixels.begin() + static_cast<std::ptrdiff_t>(rowBytes * y);
-        raw.insert(raw.end(), row, row + static_cast<std::ptrdiff_t>(rowBytes));
-    }
-    uLongf packedSize = compressBound(static_cast<uLong>(raw.size()));
-    std::vector<uint8_t> packed(packedSize);
-    if (compress2(packed.data(), &packedSize, raw.data(), static_cast<uLong>(raw.size()), 6) !=
-        Z_OK) {
-        why = "cannot compress the picture";
-        return false;
-    }
-    packed.resize(packedSize);
-
-    std::vector<uint8_t> png = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
-    std::vector<uint8_t> header;
-    put32(header, static_cast<uint32_t>(mWidth));
-    put32(header, static_cast<uint32_t>(mHeight));
-    header.insert(header.end(), {8, 2, 0, 0, 0}); // 8-bit RGB, deflate, no interlace
-    chunk(png, "IHDR", header);
-    chunk(png, "IDAT", packed);
-    chunk(png, "IEND", {});
+    PngImage image;
+    image.width = mWidth;
+    image.height = mHeight;
+    image.colorType = 2; // 8-bit RGB
+    image.rows = mPixels;
+    const std::vector<uint8_t> png = encodePng(image);
 
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
     out.write(reinterpret_cast<const char*>(png.data()), static_cast<std::streamsize>(png.size()));
