@@ -10,19 +10,20 @@
 // Loads the image `file` (relative to the working directory) into a new
 // surface owned by the caller, or null when it cannot be loaded.
 //
-// Every format SDL_image reads is accepted, told apart by the file's content
-// (a TGA, which has no signature, by a name ending in ".tga"), and comes back
-// exactly as SDL_image's IMG_Load gives it: same size, pixel layout, colour
-// key and palette. One exception: a grey PNG with a transparent grey level
-// comes back as 32-bit RGBA, like an RGBA PNG (SDL_image gets its colours
-// wrong).
+// Every format SDL_image reads is accepted, told apart by the file's first
+// bytes (a TGA, which has no signature, by a name ending in ".tga"; the table
+// is imageformats.h), and natively comes back exactly as SDL_image's IMG_Load
+// gives it: same size, pixel layout, colour key and palette. One exception:
+// a grey PNG with a transparent grey level comes back as 32-bit RGBA, like an
+// RGBA PNG (SDL_image gets its colours wrong). The browser build decodes
+// fewer formats, all as 32-bit RGBA (platform.h, decodeImage).
 //
 // Unlike IMG_Load, a broken file never hangs or crashes the game: only a
 // plain file is read (never a folder, a FIFO or a device), it is read whole
 // before decoding, the decoder sees zeros past its end instead of stale
-// bytes, and the formats whose decoders loop for ever or crash on a file that
-// ends early (PNG, GIF, XPM) are walked first: a file whose structure is cut
-// short or out of bounds is refused.
+// bytes, the formats whose decoders take sizes on trust are walked first (a
+// file whose structure is cut short or out of bounds is refused), and a
+// surface whose pixels do not fit its rows is refused.
 SDL_Surface* LoadImage(const std::string& file);
 
 #endif
