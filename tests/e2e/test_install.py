@@ -63,7 +63,8 @@ def expected_files():
              "lib/games/jogo/jogo-demo", "share/applications/jogo.desktop",
              "share/man/man6/jogo.6.gz", "share/man/man6/jogo-demo.6.gz",
              "share/man/man6/jogo-check.6.gz", "share/doc/jogo/copyright",
-             "share/doc/jogo/changelog.gz"}
+             "share/doc/jogo/changelog.gz", "share/doc/jogo/README.md",
+             "share/doc/jogo/docs/making-stages.md"}
     files |= {"share/icons/hicolor/%dx%d/apps/jogo.png" % (n, n) for n in (48, 64, 128, 256)}
     files |= {"share/games/jogo/data/" + f for f in files_below(os.path.join(SOURCE_DIR, "data"))}
     return files
