@@ -160,6 +160,14 @@ TEST(StageCheck, EachBrokenFolderGetsTheGamesLineAtItsToken) {
          {"data/fase1.txt:3:22: error: Stage:: error on file: data/fase1.txt",
           "data/fase1.txt:3:22: note: the file ends here; line 2 promises 1000 enemies, 1 is "
           "given: a count too large to be real"}},
+        {"a stage file cut short: its count is real",
+         [] {
+             writeText("data/fase1.txt", "data/bg.png\n12\ndata/npc.txt 1 0 0\ndata/npc.txt 2 0 0\n"
+                                         "data/npc.txt 3 0 0\ndata/npc.txt 4");
+         },
+         {"data/fase1.txt:6:15: error: Stage:: error on file: data/fase1.txt",
+          "data/fase1.txt:6:15: note: expected a whole number, the first kept number of enemy 4 "
+          "of 12; the file ends here; line 2 promises 12 enemies, 3 are given"}},
         {"enemy count one more than the records",
          [] {
              writeText("data/fase1.txt", "data/bg.png\n5\n" + std::string(4, ' ') +

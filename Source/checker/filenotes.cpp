@@ -347,9 +347,10 @@ class Walker {
 
     // "line 2 promises 5 enemies, 4 are given".
     std::string promise() const {
+        // More records than the rest of the file has bytes cannot be meant;
+        // a few more than given is a file cut short or a record forgotten.
         const size_t left = mText.size() - std::min(mCountEnd, mText.size());
-        const size_t shortest = 2 * mLayout.record.size(); // a blank and one byte a value
-        const bool tooLarge = static_cast<size_t>(mCount) > left / shortest;
+        const bool tooLarge = static_cast<size_t>(mCount) > left;
         return "line " + std::to_string(placeOf(mText, mCountAt).line) + " promises " +
                plural(mCount, mLayout.one, mLayout.many) + ", " + std::to_string(mGiven) +
                (mGiven == 1 ? " is given" : " are given") +
