@@ -71,6 +71,10 @@ void writeData() {
                    return y < 320 ? 0x204060FFu : 0x604020FFu;
                })));
     writeBytes("data/frame.png", encodePng(rgbaImage(8, 8, framedPixel)));
+    // Wider than the screen, with one pixel the screen shows through.
+    writeBytes("data/wide_bg.png", encodePng(rgbaImage(801, 620, [](int x, int y) -> uint32_t {
+                   return x == 800 && y == 0 ? 0x20406080u : 0x204060FFu;
+               })));
     writeBytes("data/frame_pal.png", encodePng(paletteImage()));
     writeBytes("data/frame_rgb.png", encodePng(rgbImage()));
     writeBytes("data/frame_grey16.png", encodePng(grey16Image()));

@@ -122,6 +122,18 @@ def check_seeds():
     write("check", "background-missing", "\0".join([
         "data/none.png 1 data/enemy.txt 100 0 0\n", enemy, player]))
     write("check", "stage-only", stage)
+    # What the notes and the newer warnings look at: a value missing at the end
+    # of its line, counts too large, a byte-order mark, a comment, a name with
+    # backslashes, in other case or cut at a blank, records past the count, a
+    # negative time, a background wider than the screen and not opaque.
+    write("check", "notes", "\0".join([
+        "\ufeffdata/bg.png\n4000000000\ndata/enemy.txt 100 0\ndata/ENEMY.txt -5 0 0\n",
+        head + "6\ndata\\frame.png 2 110\ndata/Frame.png 2\ndata/boom.png 5 75\n",
+        "# the ship\n1\ndata/frame rgb.png 2 90\n"]))
+    write("check", "records-past-count", "\0".join([
+        "data/wide_bg.png\n1\ndata/enemy.txt -100 0 0\ndata/enemy.txt 2000 0 0\nmade in 2024\n",
+        head + "1\ndata/frame.png 2 110\ndata/boom.png 5 75\n",
+        "1\ndata/frame_rgb.png 2 90\ndata/boom.png 5 80 # spare\n"]))
     write("check", "empty", "")
 
 

@@ -144,19 +144,77 @@ TEST(StageCheck, EachBrokenFolderGetsTheGamesLineAtItsToken) {
          {"data/fase1.txt: error: Stage:: error on file: data/fase1.txt"}},
         {"stage file empty",
          [] { writeText("data/fase1.txt", ""); },
-         {"data/fase1.txt:1:1: error: Stage:: error on file: data/fase1.txt"}},
+         {"data/fase1.txt:1:1: error: Stage:: error on file: data/fase1.txt",
+          "data/fase1.txt:1:1: note: expected a name, the background's name; the file ends here"}},
         {"enemy count not a number",
          [] { writeText("data/fase1.txt", "data/bg.png\n  many\n"); },
-         {"data/fase1.txt:2:3: error: Stage:: error on file: data/fase1.txt"}},
+         {"data/fase1.txt:2:3: error: Stage:: error on file: data/fase1.txt",
+          "data/fase1.txt:2:3: note: expected a whole number, the enemy count; found `many`"}},
+        {"enemy count too large to be real",
+         [] { writeText("data/fase1.txt", "data/bg.png\n4000000000\ndata/npc.txt 1000 0 0\n"); },
+         {"data/fase1.txt:2:1: error: Stage:: error on file: data/fase1.txt",
+          "data/fase1.txt:2:1: note: expected a whole number, the enemy count; found "
+          "`4000000000`, a count too large to be real: the file ends after 1 record"}},
+        {"enemy count larger than the file could hold",
+         [] { writeText("data/fase1.txt", "data/bg.png\n1000\ndata/npc.txt 1000 0 0\n"); },
+         {"data/fase1.txt:3:22: error: Stage:: error on file: data/fase1.txt",
+          "data/fase1.txt:3:22: note: the file ends here; line 2 promises 1000 enemies, 1 is "
+          "given: a count too large to be real"}},
+        {"a stage file cut short: its count is real",
+         [] {
+             writeText("data/fase1.txt", "data/bg.png\n12\ndata/npc.txt 1 0 0\ndata/npc.txt 2 0 0\n"
+                                         "data/npc.txt 3 0 0\ndata/npc.txt 4");
+         },
+         {"data/fase1.txt:6:15: error: Stage:: error on file: data/fase1.txt",
+          "data/fase1.txt:6:15: note: expected a whole number, the first kept number of enemy 4 "
+          "of 12; the file ends here; line 2 promises 12 enemies, 3 are given"}},
+        {"enemy count one more than the records",
+         [] {
+             writeText("data/fase1.txt", "data/bg.png\n5\n" + std::string(4, ' ') +
+                                             "data/npc.txt 1 0 0\ndata/npc.txt 2 0 0\n"
+                                             "data/npc.txt 3 0 0\ndata/npc.txt 4 0 0\n\n");
+         },
+         {"data/fase1.txt:6:19: error: Stage:: error on file: data/fase1.txt",
+          "data/fase1.txt:6:19: note: the file ends here; line 2 promises 5 enemies, 4 are given"}},
+        {"enemy time not a number",
+         [] {
+             writeText("data/fase1.txt", "data/bg.png 2\ndata/npc.txt 1 0 0 data/npc.txt abc 0 0");
+         },
+         {"data/fase1.txt:2:33: error: Stage:: error on file: data/fase1.txt",
+          "data/fase1.txt:2:33: note: expected a whole number, the appearance time of enemy 2 of "
+          "2; found `abc`"}},
         {"enemy time too large",
          [] { writeText("data/fase1.txt", "data/bg.png 1\ndata/npc.txt 99999999999 0 0\n"); },
-         {"data/fase1.txt:2:14: error: Stage:: error on file: data/fase1.txt"}},
+         {"data/fase1.txt:2:14: error: Stage:: error on file: data/fase1.txt",
+          "data/fase1.txt:2:14: note: expected a whole number, the appearance time of enemy 1 of "
+          "1; found `99999999999`, beyond the numbers the game reads (-2147483648 to "
+          "2147483647)"}},
         {"stage record cut short",
          [] {
              writeText("data/fase1.txt",
                        "data/bg.png\n2\ndata/npc.txt 1000 0 0\ndata/npc.txt 4000 0");
          },
-         {"data/fase1.txt:4:20: error: Stage:: error on file: data/fase1.txt"}},
+         {"data/fase1.txt:4:20: error: Stage:: error on file: data/fase1.txt",
+          "data/fase1.txt:4:20: note: expected a whole number, the second kept number of enemy 2 "
+          "of 2; the file ends here; line 2 promises 2 enemies, 1 is given"}},
+        {"a value missing at the end of a stage record's line",
+         [] {
+             writeText("data/fase1.txt",
+                       "data/bg.png\n2\ndata/npc.txt 1000 0\ndata/npc.txt 4000 0 0\n");
+         },
+         {"data/fase1.txt:3:20: error: Stage:: error on file: data/fase1.txt",
+          "data/fase1.txt:3:20: note: expected a whole number, the second kept number of enemy 1 "
+          "of 2; line 3 ends here, and the next token, `data/npc.txt` on line 4, is not a "
+          "number"}},
+        {"a byte-order mark before the background's name",
+         [] {
+             writeText("data/fase1.txt", "\xEF\xBB\xBF"
+                                         "data/bg.png 0\n");
+         },
+         {"data/fase1.txt:1:1: error: Stage:: error loading background: \xEF\xBB\xBF"
+          "data/bg.png",
+          "data/fase1.txt:1:1: note: the file starts with a UTF-8 byte-order mark, which becomes "
+          "part of the first name: save it without one"}},
         {"background missing",
          [] { writeText("data/fase1.txt", "data/nope.png 0\n"); },
          {"data/fase1.txt:1:1: error: Stage:: error loading background: data/nope.png"}},
@@ -183,25 +241,40 @@ TEST(StageCheck, EachBrokenFolderGetsTheGamesLineAtItsToken) {
              writeText("data/npc.txt", "straight none 0 none 1000 100 50\n2\n"
                                        "data/enemy.png 2 100\ndata/boom.png 0 50\n");
          },
-         {"data/npc.txt:4:15: error: NPC:: invalid state: data/npc.txt"}},
+         {"data/npc.txt:4:15: error: NPC:: invalid state: data/npc.txt",
+          "data/npc.txt:4:15: note: expected a state from 1 to 6, the state of frame 2 of 2; "
+          "found `0`"}},
         {"enemy state 7",
          [] {
              writeText("data/npc.txt",
                        "straight none 0 none 1000 100 50\n1\ndata/enemy.png 7 100\n");
          },
-         {"data/npc.txt:3:16: error: NPC:: invalid state: data/npc.txt"}},
+         {"data/npc.txt:3:16: error: NPC:: invalid state: data/npc.txt",
+          "data/npc.txt:3:16: note: expected a state from 1 to 6, the state of frame 1 of 1; "
+          "found `7`"}},
         {"enemy without frames",
          [] { writeText("data/npc.txt", "straight none 0 none 1000 100 50\n0\n"); },
          {"data/npc.txt:2:1: error: NPC:: number of bitmaps must be > 0: data/npc.txt"}},
         {"enemy health not a number",
          [] { writeText("data/npc.txt", "straight none 0 none 1000 100 lots\n1\n"); },
-         {"data/npc.txt:1:31: error: NPC:: bad or missing value in file: data/npc.txt"}},
+         {"data/npc.txt:1:31: error: NPC:: bad or missing value in file: data/npc.txt",
+          "data/npc.txt:1:31: note: expected a whole number, leading value 7 of 7, the health; "
+          "found `lots`"}},
         {"enemy file ends early",
          [] {
              writeText("data/npc.txt",
                        "straight none 0 none 1000 100 50\n2\ndata/enemy.png 2 100\n");
          },
-         {"data/npc.txt:3:21: error: NPC:: bad or missing value in file: data/npc.txt"}},
+         {"data/npc.txt:3:21: error: NPC:: bad or missing value in file: data/npc.txt",
+          "data/npc.txt:3:21: note: the file ends here; line 2 promises 2 frames, 1 is given"}},
+        {"enemy frame count 6 with 4 frames",
+         [] {
+             writeText("data/npc.txt", "straight none 0 none 1000 100 50\n6\n"
+                                       "data/enemy.png 2 100\ndata/enemy.png 2 100\n"
+                                       "data/boom.png 5 50\ndata/boom.png 5 50\n");
+         },
+         {"data/npc.txt:6:19: error: NPC:: bad or missing value in file: data/npc.txt",
+          "data/npc.txt:6:19: note: the file ends here; line 2 promises 6 frames, 4 are given"}},
         {"enemy image missing",
          [] {
              writeText("data/npc.txt", "straight none 0 none 1000 100 50\n2\n"
@@ -226,10 +299,70 @@ TEST(StageCheck, EachBrokenFolderGetsTheGamesLineAtItsToken) {
          {"data/pc_1.txt:1:2: error: PC:: sprite count must be > 0: data/pc_1.txt"}},
         {"player state 7",
          [] { writeText("data/pc_1.txt", "1\ndata/ship.png 7 90\n"); },
-         {"data/pc_1.txt:2:15: error: PC:: invalid state: data/pc_1.txt"}},
+         {"data/pc_1.txt:2:15: error: PC:: invalid state: data/pc_1.txt",
+          "data/pc_1.txt:2:15: note: expected a state from 0 to 6, the state of frame 1 of 1; "
+          "found `7`"}},
         {"player delay too large",
          [] { writeText("data/pc_1.txt", "1\ndata/ship.png 2 99999999999\n"); },
-         {"data/pc_1.txt:2:17: error: PC:: bad or missing value in file: data/pc_1.txt"}},
+         {"data/pc_1.txt:2:17: error: PC:: bad or missing value in file: data/pc_1.txt",
+          "data/pc_1.txt:2:17: note: expected a whole number, the time on screen of frame 1 of 1; "
+          "found `99999999999`, beyond the numbers the game reads (-2147483648 to 2147483647)"}},
+        {"a frame time missing at the end of its line",
+         [] { writeText("data/pc_1.txt", "2\ndata/ship.png 2\ndata/boom.png 5 80\n"); },
+         {"data/pc_1.txt:2:16: error: PC:: bad or missing value in file: data/pc_1.txt",
+          "data/pc_1.txt:2:16: note: expected a whole number, the time on screen of frame 1 of 2; "
+          "line 2 ends here, and the next token, `data/boom.png` on line 3, is not a number"}},
+        {"a comment line",
+         [] { writeText("data/pc_1.txt", "# the ship\n1\ndata/ship.png 2 90\n"); },
+         {"data/pc_1.txt:1:1: error: PC:: bad or missing value in file: data/pc_1.txt",
+          "data/pc_1.txt:1:1: note: expected a whole number, the frame count; found `#`",
+          "data/pc_1.txt:1:1: note: the game reads no comments; notes may follow the last record "
+          "only"}},
+        {"a byte-order mark before the frame count",
+         [] {
+             writeText("data/pc_1.txt", "\xEF\xBB\xBF"
+                                        "1\ndata/ship.png 2 90\n");
+         },
+         {"data/pc_1.txt:1:1: error: PC:: bad or missing value in file: data/pc_1.txt",
+          "data/pc_1.txt:1:1: note: expected a whole number, the frame count; found `\xEF\xBB\xBF"
+          "1`",
+          "data/pc_1.txt:1:1: note: the file starts with a UTF-8 byte-order mark, which becomes "
+          "part of the first name: save it without one"}},
+        {"an image named in other upper and lower case",
+         [] {
+             std::filesystem::create_directories("data/img");
+             std::rename("data/ship.png", "data/img/ship_0.png");
+             writeText("data/pc_1.txt", "2\nDATA/Img/Ship_0.png 2 90\ndata/boom.png 5 80\n");
+         },
+         {"data/pc_1.txt:2:1: error: SpriteBase:: Error getting spriteDATA/Img/Ship_0.png",
+          "data/pc_1.txt:2:1: note: did you mean `data/img/ship_0.png`?"}},
+        {"an enemy file named with backslashes",
+         [] { writeText("data/fase1.txt", "data/bg.png 1 data\\npc.txt 0 0 0\n"); },
+         {"data/fase1.txt:1:15: error: NPC:: error on file: data\\npc.txt",
+          "data/fase1.txt:1:15: note: use `/` between folders; did you mean `data/npc.txt`?"}},
+        {"a background named with backslashes and no such file",
+         [] { writeText("data/fase1.txt", "data\\nope.png 0\n"); },
+         {"data/fase1.txt:1:1: error: Stage:: error loading background: data\\nope.png",
+          "data/fase1.txt:1:1: note: use `/` between folders"}},
+        {"an image name with a blank",
+         [] {
+             std::rename("data/ship.png", "data/my ship.png");
+             writeText("data/pc_1.txt", "1\ndata/my ship.png 2 90\n");
+         },
+         {"data/pc_1.txt:2:9: error: PC:: bad or missing value in file: data/pc_1.txt",
+          "data/pc_1.txt:2:9: note: expected a whole number, the state of frame 1 of 1; found "
+          "`ship.png`",
+          "data/pc_1.txt:2:1: note: names cannot contain blanks: the file `data/my ship.png` is "
+          "read as `data/my`"}},
+        {"a background name with a blank",
+         [] { writeText("data/fase1.txt", "data/my bg.png 0\n"); },
+         {"data/fase1.txt:1:1: error: Stage:: error loading background: data/my",
+          "data/fase1.txt:1:1: note: names cannot contain blanks: the name ends at the blank "
+          "after `data/my`",
+          "data/fase1.txt:1:9: error: Stage:: error on file: data/fase1.txt",
+          "data/fase1.txt:1:9: note: expected a whole number, the enemy count; found `bg.png`",
+          "data/fase1.txt:1:1: note: names cannot contain blanks: the name ends at the blank "
+          "after `data/my`"}},
         {"player image cut short",
          [] {
              std::vector<uint8_t> png = readBytes("data/ship.png");
@@ -281,13 +414,19 @@ TEST(StageCheck, AFaultInOneFileDoesNotHideTheOthers) {
     const std::vector<std::string> expected = {
         "data/fase1.txt:3:1: error: NPC:: error on file: data/gone.txt",
         "data/bad_state.txt:3:16: error: NPC:: invalid state: data/bad_state.txt",
+        "data/bad_state.txt:3:16: note: expected a state from 1 to 6, the state of frame 1 of 1; "
+        "found `0`",
         "data/images.txt:3:1: error: SpriteBase:: Error getting spritedata/a.png",
         "data/images.txt:5:1: error: SpriteBase:: Error getting spritedata/b.png",
         "data/images.txt:7:15: error: NPC:: bad or missing value in file: data/images.txt",
+        "data/images.txt:7:15: note: expected a whole number, the state of frame 5 of 5; found "
+        "`x`",
         "data/fase1.txt:8:1: warning: data/npc.txt comes out at 9000 ms, after the stage has "
         "ended at 8000 ms",
         "data/pc_1.txt:3:1: error: SpriteBase:: Error getting spritedata/c.png",
         "data/pc_1.txt:4:15: error: PC:: invalid state: data/pc_1.txt",
+        "data/pc_1.txt:4:15: note: expected a state from 0 to 6, the state of frame 3 of 3; found "
+        "`9`",
     };
     EXPECT_EQ(checkLines(), expected);
 }
@@ -305,13 +444,64 @@ TEST(StageCheck, EachWarningHasAFolderThatShowsIt) {
          },
          {"data/fase1.txt:1:1: warning: background data/bg.png is 599 pixels tall, shorter than "
           "the 600-pixel screen: part of the screen is never painted"}},
+        {"background too wide",
+         [] { writeBackground(1024, 1000); },
+         {"data/fase1.txt:1:1: warning: background data/bg.png is 1024 pixels wide, wider than "
+          "the 800-pixel screen: only its left 800 columns ever show"}},
+        {"background not fully opaque (alpha)",
+         [] {
+             writeBytes("data/bg.png", encodePng(rgbaImage(800, 1000, [](int x, int y) {
+                            return x == 7 && y == 3 ? 0x204060FEu : 0x204060FFu;
+                        })));
+         },
+         {"data/fase1.txt:1:1: warning: background data/bg.png has pixels that are not fully "
+          "opaque, the first at x 7, y 3: moving sprites leave trails over them"}},
+        {"background with a transparent colour (palette)",
+         [] {
+             PngImage bg = paletteImage({255, 0}, 0, 0);
+             bg.width = 800;
+             bg.height = 600;
+             bg.rows.assign(800 * 600, 0);
+             bg.rows[800 * 599 + 5] = 1;
+             writeBytes("data/bg.png", encodePng(bg));
+             writeText("data/fase1.txt", "data/bg.png 0\n");
+         },
+         {"data/fase1.txt:1:1: warning: background data/bg.png has pixels that are not fully "
+          "opaque, the first at x 5, y 599: moving sprites leave trails over them"}},
         {"enemy when the stage has ended",
          [] {
-             writeText("data/fase1.txt", "data/bg.png 3\ndata/npc.txt 7999 0 0\n"
-                                         "data/npc.txt 8000 0 0\ndata/npc.txt -5 0 0\n");
+             writeText("data/fase1.txt", "data/bg.png 2\ndata/npc.txt 7999 0 0\n"
+                                         "data/npc.txt 8000 0 0\n");
          },
          {"data/fase1.txt:3:1: warning: data/npc.txt comes out at 8000 ms, after the stage has "
           "ended at 8000 ms"}},
+        {"enemy with a negative time",
+         [] {
+             writeText("data/fase1.txt", "data/bg.png 2\ndata/npc.txt 0 0 0 data/npc.txt -5 0 0\n");
+         },
+         {"data/fase1.txt:2:20: warning: data/npc.txt comes out at -5 ms, before the stage "
+          "starts: it comes out at once"}},
+        {"more enemy records than the count",
+         [] {
+             writeText("data/fase1.txt", "data/bg.png\n1\ndata/npc.txt 1000 0 0\n"
+                                         "data/npc.txt 2000 0 0\n  data/npc.txt 3000 -1 +1\n"
+                                         "made in 2024\n");
+         },
+         {"data/fase1.txt:4:1: warning: 2 enemy records follow, past the count of 1 on line 2: "
+          "the game ignores them"}},
+        {"notes after the last enemy record",
+         [] {
+             writeText("data/fase1.txt", "data/bg.png 2 data/npc.txt 100 0 0 data/npc.txt 200 0 "
+                                         "0 trailing words");
+         },
+         {}},
+        {"more frame records than the count",
+         [] {
+             writeText("data/pc_1.txt",
+                       "2\ndata/ship.png 2 90\ndata/boom.png 5 80\ndata/ship.png 2 90 # spare\n");
+         },
+         {"data/pc_1.txt:4:1: warning: 1 frame record follows, past the count of 2 on line 1: the "
+          "game ignores it"}},
         {"flying frame without an opaque pixel (RGBA)",
          [] { writeBytes("data/enemy.png", encodePng(solidImage(6, 4, 0xFFFFFFFEu))); },
          {"data/npc.txt:3:1: warning: frame data/enemy.png has no fully opaque pixel: it can "
@@ -417,6 +607,7 @@ TEST(StageCheck, TheCommandsStatusAndSummary) {
     ScratchDir dir;
     std::filesystem::create_directories("warned/data");
     std::filesystem::create_directories("broken/data");
+    std::filesystem::create_directories("bare/data");
     ASSERT_EQ(chdir("warned"), 0);
     writeCleanFolder();
     writeText("data/pc_1.txt", "1\ndata/ship.png 2 90\n"); // no explosion frames
@@ -435,20 +626,45 @@ TEST(StageCheck, TheCommandsStatusAndSummary) {
          0,
          "warned/data/pc_1.txt:2:1: warning: no explosion frames (state 5): it vanishes at once "
          "when hit\n"
-         "jogo-check: 0 errors, 1 warning in 3 data files and 4 images\n",
+         "jogo-check: 0 errors, 1 warning in 3 data files and 4 images; stage 8000 ms long, 2 "
+         "enemies, the last at 4000 ms\n",
          ""},
         {{"--strict", "warned/"},
          1,
          "warned/data/pc_1.txt:2:1: warning: no explosion frames (state 5): it vanishes at once "
          "when hit\n"
-         "jogo-check: 0 errors, 1 warning in 3 data files and 4 images (--strict: warnings count "
-         "as errors)\n",
+         "jogo-check: 0 errors, 1 warning in 3 data files and 4 images; stage 8000 ms long, 2 "
+         "enemies, the last at 4000 ms (--strict: warnings count as errors)\n",
          ""},
         {{"broken"},
          1,
          "broken/data/fase1.txt:3:1: error: NPC:: error on file: data/npc.txt\n"
-         "jogo-check: 1 error, 0 warnings in 3 data files and 3 images\n",
+         "jogo-check: 1 error, 0 warnings in 3 data files and 3 images; stage 8000 ms long, 2 "
+         "enemies, the last at 4000 ms\n",
          ""},
+        {{"bare"},
+         1,
+         "bare/data/fase1.txt: error: Stage:: error on file: data/fase1.txt\n"
+         "bare/data/pc_1.txt: error: PC:: error on file: data/pc_1.txt\n"
+         "jogo-check: 2 errors, 0 warnings in 2 data files and 0 images; stage length unknown (no "
+         "background), no enemies\n",
+         ""},
+        {{"--version"}, 0, "jogo-check " JOGO_VERSION "\n", ""},
+        {{"--map"},
+         2,
+         "",
+         "jogo-check: --map needs a file name ending in .png\n"
+         "usage: jogo-check [--strict] [--map OUT.png] [DIR]\n"},
+        {{"--map", "out.jpg", "warned"},
+         2,
+         "",
+         "jogo-check: --map needs a file name ending in .png, not 'out.jpg'\n"
+         "usage: jogo-check [--strict] [--map OUT.png] [DIR]\n"},
+        {{"--map=", "warned"},
+         2,
+         "",
+         "jogo-check: --map needs a file name ending in .png\n"
+         "usage: jogo-check [--strict] [--map OUT.png] [DIR]\n"},
         {{"nowhere"}, 2, "", "jogo-check: cannot enter nowhere: No such file or directory\n"},
         {{"--loud"},
          2,
@@ -470,6 +686,7 @@ TEST(StageCheck, TheCommandsStatusAndSummary) {
         EXPECT_EQ(err, c.err);
         EXPECT_EQ(std::filesystem::current_path().string(), home);
     }
+    EXPECT_FALSE(std::filesystem::exists("out.jpg"));
     // Without DIR, the working directory; file names stay as the game has them.
     ASSERT_EQ(chdir("broken"), 0);
     std::string out, err;
@@ -557,8 +774,10 @@ TEST(StageCheck, OpensNoWindow) {
         text.append(buffer, n);
     }
     EXPECT_EQ(pclose(pipe), 0) << text;
-    EXPECT_EQ(text.substr(text.rfind("jogo-check: ")),
-              "jogo-check: 0 errors, 0 warnings in 3 data files and 4 images\n");
+    EXPECT_EQ(
+        text.substr(text.rfind("jogo-check: ")),
+        "jogo-check: 0 errors, 0 warnings in 3 data files and 4 images; stage 8000 ms long, 2 "
+        "enemies, the last at 4000 ms\n");
     EXPECT_TRUE(std::filesystem::exists("map2.png"));
 }
 

@@ -1,9 +1,12 @@
 #include "stagecheck.h"
 
 #include "SDL_collide.h"
+#include "datafile.h"
 #include "enumerations.h"
+#include "filenotes.h"
 #include "gamedefs.h"
 #include "pc.h"
+#include "platform.h"
 #include "readwatch.h"
 #include "stage.h"
 #include "stagemap.h"
@@ -47,8 +50,9 @@ struct Fault {
 
 // A player or enemy file, as far as its reader got.
 struct ActorRecord {
-    explicit ActorRecord(std::string name) : file(std::move(name)) {}
+    ActorRecord(std::string name, eDataFile layout) : file(std::move(name)), kind(layout) {}
     std::string file;
+    eDataFile kind;
     bool ownFault = false;        // the file's own reading stopped
     bool mainFrameFailed = false; // a MainSprite frame's image did not load
     bool anyFrame = false;
@@ -95,8 +99,9 @@ class Checker : public ReadWatcher {
         ++mResult.dataFiles;
         try {
             Stage stage(kStageFile);
+            extraRecordWarnings(eDataFile::Stage, kStageFile);
         } catch (const Fault& f) {
-            error(f, kStageFile);
+            readError(f, eDataFile::Stage, kStageFile);
         } catch (const std::exception&) {
             // What the controller says of any other exception from the stage.
             error(Fault{"Exception during stage creation", {}}, kStageFile);
@@ -104,7 +109,7 @@ class Checker : public ReadWatcher {
     }
 
     void checkPlayer() {
-        ActorRecord player(kPlayerFile);
+        ActorRecord player(kPlayerFile, eDataFile::Player);
         try {
             readActor(player, [] { PC pc(kPlayerFile); });
         } catch (const std::exception& e) {
@@ -119,6 +124,7 @@ class Checker : public ReadWatcher {
         try {
             GenericSurface* bg = use();
             mBackgroundHeight = bg->h;
+            mResult.stageMs = stageLengthMs(bg->h);
             if (bg->w < kScreenWidth) {
                 warning(where, "background " + name + " is " + std::to_string(bg->w) +
                                    " pixels wide, narrower than the " +
@@ -131,17 +137,38 @@ class Checker : public ReadWatcher {
                                    std::to_string(kScreenHeight) +
                                    "-pixel screen: part of the screen is never painted");
             }
+            if (bg->w > kScreenWidth) {
+                warning(where, "background " + name + " is " + std::to_string(bg->w) +
+                                   " pixels wide, wider than the " + std::to_string(kScreenWidth) +
+                                   "-pixel screen: only its left " + std::to_string(kScreenWidth) +
+                                   " columns ever show");
+            }
+            int x = 0, y = 0;
+            if (seeThrough(bg, x, y)) {
+                warning(where, "background " + name +
+                                   " has pixels that are not fully opaque, the first at x " +
+                                   std::to_string(x) + ", y " + std::to_string(y) +
+                                   ": moving sprites leave trails over them");
+            }
             if (mKeepBackground) {
                 mResult.background.reset(SDL_ConvertSurface(bg, bg->format, SDL_SWSURFACE));
             }
         } catch (const Fault& f) {
-            error(f, kStageFile);
+            if (f.text == "Stage:: error loading background: " + name) {
+                nameError(f, name, kStageFile);
+            } else {
+                error(f, kStageFile);
+            }
         }
     }
 
     void enemy(const std::string& name, int time, const Where& where,
                const std::function<GenericSurface*()>& use) {
         mResult.enemies.push_back({name, time});
+        if (time < 0) {
+            warning(where, name + " comes out at " + std::to_string(time) +
+                               " ms, before the stage starts: it comes out at once");
+        }
         if (mBackgroundHeight >= 0 && time >= stageLengthMs(mBackgroundHeight)) {
             warning(where, name + " comes out at " + std::to_string(time) +
                                " ms, after the stage has ended at " +
@@ -150,7 +177,7 @@ class Checker : public ReadWatcher {
         if (!mEnemyFiles.insert(name).second) {
             return; // each enemy file is read once
         }
-        ActorRecord actor(name);
+        ActorRecord actor(name, eDataFile::Enemy);
         readActor(actor, [&] { use(); });
     }
 
@@ -177,7 +204,9 @@ class Checker : public ReadWatcher {
             }
         } catch (const Fault& f) {
             actor.mainFrameFailed = actor.mainFrameFailed || state == MainSprite;
-            if (firstTime) {
+            if (firstTime && f.text == "SpriteBase:: Error getting sprite" + name) {
+                nameError(f, name, actor.file);
+            } else if (firstTime) {
                 error(f, actor.file);
             }
         }
@@ -201,14 +230,115 @@ class Checker : public ReadWatcher {
             const std::string noMainFrame =
                 "SpriteBase:: a non-existing sprite was requested, state=" +
                 std::to_string(MainSprite) + " step=0";
-            if (!(actor.mainFrameFailed && f.text == noMainFrame)) {
-                error(f, actor.file);
+            if (actor.mainFrameFailed && f.text == noMainFrame) {
+                // said already
+            } else if (f.where.file != actor.file && !f.where.file.empty()) {
+                // The file itself did not load: the fault of its name in the stage.
+                nameError(f, actor.file, actor.file);
+                actor.ownFault = true;
+            } else {
+                readError(f, actor.kind, actor.file);
                 actor.ownFault = true;
             }
         }
         if (!actor.ownFault) {
             kindWarnings(actor);
+            extraRecordWarnings(actor.kind, actor.file);
         }
+    }
+
+    // A fault of the file's own reading, with what was expected there.
+    void readError(const Fault& f, eDataFile kind, const std::string& file) {
+        Fault at = f;
+        std::vector<Diagnostic> notes;
+        if (f.where.file == file && f.where.line > 0) {
+            const std::string text = fileText(file);
+            const ReadFault r =
+                explainReadFault(kind, text, offsetOf(text, f.where.line, f.where.column));
+            if (r.known) {
+                at.where = whereIn(file, text, r.errorAt);
+                for (const FileNote& n : r.notes) {
+                    notes.push_back(noteAt(file, text, n));
+                }
+            }
+        }
+        error(at, file);
+        mResult.diagnostics.insert(mResult.diagnostics.end(), notes.begin(), notes.end());
+    }
+
+    // A file or image that did not load, with what its name may have got wrong.
+    void nameError(const Fault& f, const std::string& name, const std::string& fallbackFile) {
+        error(f, fallbackFile);
+        if (f.where.file.empty() || f.where.line <= 0) {
+            return;
+        }
+        const std::string text = fileText(f.where.file);
+        const size_t at = offsetOf(text, f.where.line, f.where.column);
+        for (const FileNote& n : nameNotes(name, text, at)) {
+            mResult.diagnostics.push_back(noteAt(f.where.file, text, n));
+        }
+    }
+
+    void extraRecordWarnings(eDataFile kind, const std::string& file) {
+        const std::string text = fileText(file);
+        for (const FileNote& n : extraRecords(kind, text)) {
+            warning(whereIn(file, text, n.offset), n.text);
+        }
+    }
+
+    // The text the game read; empty when it cannot be read again.
+    static std::string fileText(const std::string& file) {
+        std::string text;
+        readDataFile(file, text);
+        return text;
+    }
+
+    static Where whereIn(const std::string& file, const std::string& text, size_t offset) {
+        const TextPlace p = placeOf(text, offset);
+        Where w;
+        w.file = file;
+        w.line = p.line;
+        w.column = p.column;
+        return w;
+    }
+
+    static Diagnostic noteAt(const std::string& file, const std::string& text, const FileNote& n) {
+        const TextPlace p = placeOf(text, n.offset);
+        return {Diagnostic::eNote, file, p.line, p.column, n.text};
+    }
+
+    // Whether the background lets the screen show through anywhere, by the
+    // blit's own rule: a colour key, or blending with an alpha below 255.
+    // Gives the first such pixel.
+    static bool seeThrough(GenericSurface* s, int& px, int& py) {
+        const SDL_PixelFormat* format = s->format;
+        uint32_t key = 0;
+        const bool keyed = surfaceColorKey(s, key);
+        const bool blended = (s->flags & SDL_SRCALPHA) != 0;
+        if (blended && format->Amask == 0 && format->alpha != SDL_ALPHA_OPAQUE) {
+            px = py = 0;
+            return true;
+        }
+        const bool perPixel = blended && format->Amask != 0;
+        const int bytes = format->BytesPerPixel;
+        if ((!keyed && !perPixel) || bytes < 1 || bytes > 4) {
+            return false;
+        }
+        for (int y = 0; y < s->h; ++y) {
+            const uint8_t* row =
+                static_cast<const uint8_t*>(s->pixels) + static_cast<ptrdiff_t>(y) * s->pitch;
+            for (int x = 0; x < s->w; ++x) {
+                const uint32_t value = PixelValue(row + static_cast<ptrdiff_t>(x) * bytes, bytes);
+                Uint8 r, g, b, a;
+                SDL_GetRGBA(value, s->format, &r, &g, &b, &a);
+                if ((keyed && value == key) || (perPixel && a != SDL_ALPHA_OPAQUE)) {
+                    px = x;
+                    py = y;
+                    return true;
+                }
+            }
+        }
+        return false;
     }
 
     void kindWarnings(const ActorRecord& actor) {
@@ -315,6 +445,33 @@ std::string kindOf(const std::string& file) {
 
 const char* const kUsage = "usage: jogo-check [--strict] [--map OUT.png] [DIR]";
 
+// Whether `name` may be the map's file: the map is a PNG.
+bool pngName(const std::string& name) {
+    if (name.size() <= 4) {
+        return false;
+    }
+    std::string end = name.substr(name.size() - 4);
+    for (char& c : end) {
+        c = c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+    }
+    return end == ".png";
+}
+
+// "stage 60000 ms long, 43 enemies, the last at 58000 ms".
+std::string stageSummary(const StageCheck& check) {
+    std::string s = check.stageMs < 0 ? "stage length unknown (no background)"
+                                      : "stage " + std::to_string(check.stageMs) + " ms long";
+    if (check.enemies.empty()) {
+        return s + ", no enemies";
+    }
+    int last = check.enemies.front().time;
+    for (const StageCheck::Enemy& e : check.enemies) {
+        last = std::max(last, e.time);
+    }
+    return s + ", " + plural(static_cast<int>(check.enemies.size()), "enemy", "enemies") +
+           ", the last at " + std::to_string(last) + " ms";
+}
+
 } // namespace
 
 std::string formatDiagnostic(const Diagnostic& d, const std::string& folder) {
@@ -322,7 +479,10 @@ std::string formatDiagnostic(const Diagnostic& d, const std::string& folder) {
     if (d.line > 0) {
         where += ":" + std::to_string(d.line) + ":" + std::to_string(d.column);
     }
-    return where + (d.level == Diagnostic::eError ? ": error: " : ": warning: ") + d.text;
+    const char* level = d.level == Diagnostic::eError     ? ": error: "
+                        : d.level == Diagnostic::eWarning ? ": warning: "
+                                                          : ": note: ";
+    return where + level + d.text;
 }
 
 StageCheck checkStageFolder(bool keepBackground) {
@@ -346,12 +506,19 @@ int jogoCheckMain(int argc, char* argv[], std::ostream& out, std::ostream& err) 
         const std::string arg = argv[i];
         if (arg == "--strict") {
             strict = true;
-        } else if (arg == "--map" && i + 1 < argc) {
-            mapPath = argv[++i];
-        } else if (arg.rfind("--map=", 0) == 0 && arg.size() > 6) {
-            mapPath = arg.substr(6);
+        } else if (arg == "--map" || arg.rfind("--map=", 0) == 0) {
+            mapPath = arg == "--map" ? (i + 1 < argc ? argv[++i] : "") : arg.substr(6);
+            if (!pngName(mapPath)) {
+                err << "jogo-check: --map needs a file name ending in .png"
+                    << (mapPath.empty() ? "" : ", not '" + mapPath + "'") << "\n"
+                    << kUsage << std::endl;
+                return 2;
+            }
         } else if (arg == "-h" || arg == "--help") {
             out << kUsage << std::endl;
+            return 0;
+        } else if (arg == "--version") {
+            out << "jogo-check " << JOGO_VERSION << std::endl;
             return 0;
         } else if ((arg.size() > 1 && arg[0] == '-') || !folder.empty() || arg.empty()) {
             err << "jogo-check: unexpected argument '" << arg << "'\n" << kUsage << std::endl;
@@ -432,7 +599,7 @@ int jogoCheckMain(int argc, char* argv[], std::ostream& out, std::ostream& err) 
     out << "jogo-check: " << plural(check.errors, "error", "errors") << ", "
         << plural(check.warnings, "warning", "warnings") << " in "
         << plural(check.dataFiles, "data file", "data files") << " and "
-        << plural(check.images, "image", "images")
+        << plural(check.images, "image", "images") << "; " << stageSummary(check)
         << (strict && check.warnings > 0 ? " (--strict: warnings count as errors)" : "")
         << std::endl;
     return status;

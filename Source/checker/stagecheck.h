@@ -16,7 +16,8 @@
 #include <vector>
 
 struct Diagnostic {
-    enum eLevel { eError, eWarning };
+    // A note follows the error or warning it explains and counts as neither.
+    enum eLevel { eError, eWarning, eNote };
     eLevel level;
     std::string file; // as the data files name it, relative to the folder
     int line;         // from 1; 0 when the fault is the file's as a whole
@@ -25,7 +26,7 @@ struct Diagnostic {
 };
 
 // "file:line:column: error: text" ("file: error: text" without a line), or
-// "warning" for a warning. `folder` is put before a relative file name.
+// "warning" for a warning, "note" for a note. `folder` is put before a relative file name.
 std::string formatDiagnostic(const Diagnostic& d, const std::string& folder);
 
 struct SurfaceFree {
@@ -37,8 +38,9 @@ struct StageCheck {
     std::vector<Diagnostic> diagnostics;
     int errors = 0;
     int warnings = 0;
-    int dataFiles = 0; // stage, enemy and player files tried
-    int images = 0;    // distinct image names tried
+    int dataFiles = 0;      // stage, enemy and player files tried
+    int images = 0;         // distinct image names tried
+    long long stageMs = -1; // the stage's length; -1 when the background did not load
 
     // What the map needs. The background is a copy, kept only when asked
     // for; null when it could not be loaded.
@@ -56,11 +58,12 @@ struct StageCheck {
 // `keepBackground` is set.
 StageCheck checkStageFolder(bool keepBackground);
 
-// The command: jogo-check [--strict] [--map OUT.png] [DIR]. Writes the report,
-// closed by a summary line, on `out`; usage and trouble on `err`. Returns the
-// exit status: 0 no error (warnings allowed, unless --strict, which counts
-// them as errors), 1 errors, 2 a bad command line or a folder or map that
-// cannot be used. The working directory is the same afterwards.
+// The command: jogo-check [--strict] [--map OUT.png] [DIR], or --help, or
+// --version. Writes the report, closed by a summary line, on `out`; usage and
+// trouble on `err`. Returns the exit status: 0 no error (warnings allowed,
+// unless --strict, which counts them as errors), 1 errors, 2 a bad command
+// line (--map without a name ending in .png among them) or a folder or map
+// that cannot be used. The working directory is the same afterwards.
 int jogoCheckMain(int argc, char* argv[], std::ostream& out, std::ostream& err);
 
 #endif

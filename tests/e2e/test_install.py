@@ -178,6 +178,7 @@ class LauncherInputTest(unittest.TestCase):
         a_file = os.path.join(t, "fase1.txt")
         open(a_file, "w").close()
         no_stage = self.folder("a stage without its file", ["data/pc_1.txt"])
+        no_player = self.folder("no player", ["data/fase1.txt"])
         self.folder("-dashed")
         no_images = self.folder("demo", ["data/pr.png"])
         cases = [
@@ -186,17 +187,22 @@ class LauncherInputTest(unittest.TestCase):
             ("a file, not a folder", "jogo", [a_file], "not a folder: " + a_file),
             ("folder without data/fase1.txt, spaces in its name", "jogo", [no_stage],
              "not a stage folder, missing file: %s/data/fase1.txt" % no_stage),
-            ("relative folder starting with a dash", "jogo", ["--", "-dashed"],
-             "not a stage folder, missing file: -dashed/data/fase1.txt"),
+            ("folder without data/pc_1.txt", "jogo", [no_player],
+             "not a stage folder, missing file: %s/data/pc_1.txt" % no_player),
+            ("relative folder starting with a dash, with neither file", "jogo", ["--", "-dashed"],
+             ["not a stage folder, missing file: -dashed/data/fase1.txt",
+              "not a stage folder, missing file: -dashed/data/pc_1.txt"]),
             ("two folders", "jogo", [t, t], "one folder at most, got 2 arguments (see jogo --help)"),
             ("unknown option", "jogo", ["-x"], "unknown option: -x (see jogo --help)"),
             ("demo folder without data/test.png", "jogo-demo", [no_images],
              "not a demo folder, missing file: %s/data/test.png" % no_images),
         ]
-        for name, program, args, line in cases:
+        for name, program, args, lines in cases:
             with self.subTest(name):
                 status, out, err = self.launch(program, args)
-                self.assertEqual((status, out, err), (1, "", "%s: %s\n" % (program, line)))
+                lines = [lines] if isinstance(lines, str) else lines
+                expected = "".join("%s: %s\n" % (program, line) for line in lines)
+                self.assertEqual((status, out, err), (1, "", expected))
 
     def test_help_and_version(self):
         for program, needs in [("jogo", "data/fase1.txt"), ("jogo-demo", "data/test.png")]:
