@@ -318,6 +318,15 @@ TEST(StageCheck, EachBrokenFolderGetsTheGamesLineAtItsToken) {
           "data/pc_1.txt:1:1: note: expected a whole number, the frame count; found `#`",
           "data/pc_1.txt:1:1: note: the game reads no comments; notes may follow the last record "
           "only"}},
+        {"a comment line between frames",
+         [] {
+             writeText("data/pc_1.txt", "2\ndata/ship.png 2 90\n# the boom\ndata/ship.png 5 80\n");
+         },
+         {"data/pc_1.txt:3:3: error: PC:: bad or missing value in file: data/pc_1.txt",
+          "data/pc_1.txt:3:3: note: expected a whole number, the state of frame 2 of 2; found "
+          "`the`",
+          "data/pc_1.txt:3:1: note: the game reads no comments; notes may follow the last record "
+          "only"}},
         {"a byte-order mark before the frame count",
          [] {
              writeText("data/pc_1.txt", "\xEF\xBB\xBF"

@@ -304,10 +304,15 @@ class Walker {
             } else {
                 out.notes.push_back({mFaultAt, expected() + "; found " + shown(token)});
             }
+            // A comment between records: its `#` is read as a name, and the
+            // reader stops at its first word.
+            const bool commentBefore = !mPrevWord.empty() && mPrevWord[0] == '#';
             if (!token.empty() && token[0] == '#') {
                 out.notes.push_back({mFaultAt, kCommentNote});
+            } else if (commentBefore) {
+                out.notes.push_back({mPrevStart, kCommentNote});
             }
-            if (!lineEnded && !mPrevWord.empty()) {
+            if (!lineEnded && !commentBefore && !mPrevWord.empty()) {
                 if (std::optional<FileNote> cut = cutAtABlank(mPrevWord, mText, mPrevStart)) {
                     out.notes.push_back(*cut);
                 }
