@@ -44,6 +44,9 @@ class TokenReader {
     // Where the token at hand starts: the last one read or tried, or the one
     // pointAt chose since.
     Place place() const;
+    // The place of byte `offset` of `text`, counted the same way; past the
+    // end is the end.
+    static Place placeOf(const std::string& text, size_t offset);
 
     // The innermost reader alive, or null when no file is being read.
     static const TokenReader* innermost();

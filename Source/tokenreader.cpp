@@ -56,9 +56,12 @@ TokenReader::eToken TokenReader::integer(int& out) {
 }
 
 TokenReader::Place TokenReader::place() const {
-    const std::string text = mIn.str();
+    return placeOf(mIn.str(), mAtHand);
+}
+
+TokenReader::Place TokenReader::placeOf(const std::string& text, size_t offset) {
     Place p{1, 1};
-    const size_t end = mAtHand < text.size() ? mAtHand : text.size();
+    const size_t end = offset < text.size() ? offset : text.size();
     for (size_t i = 0; i < end; ++i) {
         if (text[i] == '\n') {
             ++p.line;

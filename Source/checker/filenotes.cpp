@@ -284,10 +284,11 @@ class Walker {
             if (lineEnded) {
                 out.errorAt = mPrevEnd;
                 out.notes.push_back(
-                    {mPrevEnd,
-                     expected() + "; line " + std::to_string(placeOf(mText, mPrevEnd).line) +
-                         " ends here, and the next token, " + shown(token) + " on line " +
-                         std::to_string(placeOf(mText, mFaultAt).line) + ", is not a number"});
+                    {mPrevEnd, expected() + "; line " +
+                                   std::to_string(TokenReader::placeOf(mText, mPrevEnd).line) +
+                                   " ends here, and the next token, " + shown(token) + " on line " +
+                                   std::to_string(TokenReader::placeOf(mText, mFaultAt).line) +
+                                   ", is not a number"});
             } else if (mInCount && allDigits(token)) {
                 TokenReader rest("", mText.substr(tokenEnd(mText, mFaultAt)));
                 size_t first = 0;
@@ -356,7 +357,7 @@ class Walker {
         // a few more than given is a file cut short or a record forgotten.
         const size_t left = mText.size() - std::min(mCountEnd, mText.size());
         const bool tooLarge = static_cast<size_t>(mCount) > left;
-        return "line " + std::to_string(placeOf(mText, mCountAt).line) + " promises " +
+        return "line " + std::to_string(TokenReader::placeOf(mText, mCountAt).line) + " promises " +
                plural(mCount, mLayout.one, mLayout.many) + ", " + std::to_string(mGiven) +
                (mGiven == 1 ? " is given" : " are given") +
                (tooLarge ? ": a count too large to be real" : "");
@@ -444,20 +445,6 @@ std::string matchIgnoringCase(const std::string& name) {
 
 } // namespace
 
-TextPlace placeOf(const std::string& text, size_t offset) {
-    TextPlace p{1, 1};
-    const size_t end = std::min(offset, text.size());
-    for (size_t i = 0; i < end; ++i) {
-        if (text[i] == '\n') {
-            ++p.line;
-            p.column = 1;
-        } else {
-            ++p.column;
-        }
-    }
-    return p;
-}
-
 size_t offsetOf(const std::string& text, int line, int column) {
     size_t at = 0;
     for (int l = 1; l < line; ++l) {
@@ -501,7 +488,7 @@ std::vector<FileNote> extraRecords(eDataFile kind, const std::string& text) {
     return {{first, plural(n, one.c_str(), (one + "s").c_str()) +
                         (n == 1 ? " follows" : " follow") + ", past the count of " +
                         std::to_string(walker.count()) + " on line " +
-                        std::to_string(placeOf(text, walker.countAt()).line) +
+                        std::to_string(TokenReader::placeOf(text, walker.countAt()).line) +
                         ": the game ignores " + (n == 1 ? "it" : "them")}};
 }
 

@@ -49,13 +49,6 @@ std::vector<FileNote> nameNotes(const std::string& name, const std::string& text
 // none do (plain words at the end are notes, which the game allows).
 std::vector<FileNote> extraRecords(eDataFile kind, const std::string& text);
 
-struct TextPlace {
-    int line;   // from 1
-    int column; // from 1, in bytes (a tab is one)
-};
-// The place of `offset` the way TokenReader counts it; past the end is the
-// end.
-TextPlace placeOf(const std::string& text, size_t offset);
 // The offset of a place, or text.size() when the text has no such place.
 size_t offsetOf(const std::string& text, int line, int column);
 

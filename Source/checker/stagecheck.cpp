@@ -294,7 +294,7 @@ class Checker : public ReadWatcher {
     }
 
     static Where whereIn(const std::string& file, const std::string& text, size_t offset) {
-        const TextPlace p = placeOf(text, offset);
+        const TokenReader::Place p = TokenReader::placeOf(text, offset);
         Where w;
         w.file = file;
         w.line = p.line;
@@ -303,7 +303,7 @@ class Checker : public ReadWatcher {
     }
 
     static Diagnostic noteAt(const std::string& file, const std::string& text, const FileNote& n) {
-        const TextPlace p = placeOf(text, n.offset);
+        const TokenReader::Place p = TokenReader::placeOf(text, n.offset);
         return {Diagnostic::eNote, file, p.line, p.column, n.text};
     }
 
