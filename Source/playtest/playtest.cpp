@@ -232,10 +232,9 @@ int readPlaytestOptions(int argc, char* argv[], PlaytestOptions& options, std::o
             options.startAt = true;
         } else if (arg == "-h" || arg == "--help") {
             options.help = true;
-        } else if (arg.size() > 1 && arg[0] == '-') {
-            err << "jogo: unknown option '" << arg << "'\n" << kUsage << std::endl;
-            return 2;
         }
+        // Anything else is left alone, as the game always has: the launcher
+        // is the one that turns down what it does not know.
     }
     return 0;
 }
