@@ -22,6 +22,9 @@ class Control {
     // built ends the program with "Exception during stage creation".
     Control();
     ~Control();
+    // Takes a stage and a player already loaded, and starts the stage clock.
+    // Nothing here ends the program: whoever loaded them chose how faults end.
+    Control(std::unique_ptr<Stage> stage, std::unique_ptr<PC> player);
     Control(const Control&) = delete;
     Control& operator=(const Control&) = delete;
 
@@ -31,6 +34,14 @@ class Control {
     void doEvents(unsigned int mask);
     // One tick.
     void doLogic();
+
+    // Starts the stage as it would be `stageMs` ms after its start (>= 0),
+    // at the current game tick: the scroll at its row, every enemy due
+    // earlier out and where its fall has taken it, the player untouched, no
+    // collision on the way. Stage time keeps counting from the start, so
+    // later release lines give the stage's own times. The skipped enemies'
+    // release lines are not written: they did not come out on screen.
+    void startAt(int stageMs);
 
     Stage* getStage() { return mStage.get(); }
     std::vector<PC*>* getPCs() { return &mPCs; }

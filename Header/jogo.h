@@ -17,8 +17,12 @@ void applyEvent(const SDL_Event& e, unsigned int& mask, bool& done);
 // The game: the controller and the window, and the frame loop between them.
 class Jogo {
   public:
-    // Loads everything (the controller), then opens the window.
+    // Loads everything (the controller), then opens the window, captioned
+    // "Jogo" with the ship's first flying frame as its icon.
     Jogo();
+    // Plays `control`, a controller already loaded; then opens the window as
+    // above.
+    explicit Jogo(std::unique_ptr<Control> control);
     ~Jogo();
     Jogo(const Jogo&) = delete;
     Jogo& operator=(const Jogo&) = delete;
@@ -31,6 +35,10 @@ class Jogo {
     // One frame: folds the pending events into the direction mask, runs a
     // tick, draws and shows the result. False once Escape has been seen.
     bool frame();
+
+    // Plays on with `control` in the same window from the next frame; the
+    // keys held still count. The old controller goes.
+    void replaceControl(std::unique_ptr<Control> control);
 
     Control* getControl() { return mControl.get(); }
     UI* getUI() { return mUI.get(); }

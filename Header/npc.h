@@ -32,6 +32,11 @@ class NPC : public Actor {
     // Earlier appearance first; equal times are not ordered.
     bool operator<(const NPC& n) const { return mAppearTime < n.getAppearTime(); }
 
+    // Brings the enemy out as if it had come out at its appearance time and
+    // fallen ever since, `stageMs` ms after the controller started; its clock
+    // runs from tick `now`. Nothing collides on the way.
+    void placeInFlight(int stageMs, int now);
+
     // Moves and animates at game tick `time` (ms). The first call after the
     // enemy comes out only starts its clock. Only while drawable.
     void updatePosition(int time) override;

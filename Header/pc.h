@@ -30,6 +30,10 @@ class PC : public Actor {
     void stageOver();
     bool isStageOver() const { return mStageOver; }
 
+    // The first flying frame, which every player file has: the ship as the
+    // window's icon shows it. Owned by the player.
+    GenericSurface* shipFrame() { return pSprite->getSurface(MainSprite, 0); }
+
   private:
     std::unique_ptr<SpriteBase> mFrames; // pSprite borrows it
     bool mStageOver;

@@ -31,6 +31,11 @@ class Stage {
     // Scrolls by the ms since the previous call (from tick 0 on the first).
     void calcCurrentSurface(int time);
 
+    // Puts the scroll where it is `stageMs` ms after the stage's start (a row
+    // every kScrollMsPerRow ms from the bottom), with tick `now` as the time
+    // of the last scroll. Past the stage's length the stage has ended.
+    void startAt(int now, int stageMs);
+
     // The window into the background: x 0, w 800, h 600; y is the background
     // row shown at the top of the screen. Same address for the stage's life.
     GenericRect* getCurrentSurfaceRect() { return &pCurrentSurfaceRect; }

@@ -10,6 +10,7 @@
 #include "wrappers.h"
 
 #include <list>
+#include <string>
 #include <vector>
 
 // The game's window: 800x600 pixels, 32 bits, double-buffered, no mouse
@@ -21,7 +22,12 @@ class UI {
     // Starts SDL's timer and video and opens the window. If SDL or the video
     // mode cannot be started it writes the reason on standard error and ends
     // the program with status 1. SDL shuts down when the program exits.
+    // SIGINT and SIGTERM end the process once the window is open (SDL would
+    // turn them into a quit request that nothing reads).
     UI();
+    // The same, and the window is named `caption` with `icon` (borrowed, may
+    // be null) as its picture in a task bar.
+    UI(const char* caption, GenericSurface* icon);
     // Leaves the window to SDL's shutdown.
     ~UI();
     UI(const UI&) = delete;
@@ -41,6 +47,8 @@ class UI {
     void flip();
     // The frame loop reads the keys itself; this does nothing.
     void getActions();
+    // Sets the window's caption; the icon stays.
+    void setCaption(const std::string& caption);
     bool quitAction() const { return mQuit; }
 
     // The video surface, for looking at what was drawn.

@@ -6,6 +6,7 @@
 
 #include <cstdlib>
 #include <iostream>
+#include <utility>
 
 namespace {
 
@@ -26,6 +27,13 @@ Control::Control() : mBeginTick(0), mGameTick(0), mCurrentStage(1) {
         std::exit(1);
     }
     mPCs.push_back(new PC(kPlayerFile));
+    std::cout << "Contro:: init ok" << std::endl;
+    mBeginTick = gameTick();
+}
+
+Control::Control(std::unique_ptr<Stage> stage, std::unique_ptr<PC> player)
+    : mStage(std::move(stage)), mBeginTick(0), mGameTick(0), mCurrentStage(1) {
+    mPCs.push_back(player.release());
     std::cout << "Contro:: init ok" << std::endl;
     mBeginTick = gameTick();
 }
@@ -65,6 +73,17 @@ void Control::doLogic() {
     updateCoords();
     testCollisions();
     updateStage();
+}
+
+void Control::startAt(int stageMs) {
+    const int now = gameTick();
+    mBeginTick = static_cast<int>(static_cast<unsigned>(now) - static_cast<unsigned>(stageMs));
+    mStage->startAt(now, stageMs);
+    for (NPC& npc : mStage->getNPCs()) {
+        if (npc.mayAppear(stageMs) && !npc.isOut()) {
+            npc.placeInFlight(stageMs, now);
+        }
+    }
 }
 
 void Control::testNewActors() {

@@ -4,6 +4,8 @@
 
 #include <SDL.h>
 
+#include <utility>
+
 void applyEvent(const SDL_Event& e, unsigned int& mask, bool& done) {
     if (e.type != SDL_KEYDOWN && e.type != SDL_KEYUP) {
         return;
@@ -36,9 +38,14 @@ void applyEvent(const SDL_Event& e, unsigned int& mask, bool& done) {
     }
 }
 
-Jogo::Jogo() {
-    mControl = std::make_unique<Control>();
-    mUI = std::make_unique<UI>();
+Jogo::Jogo() : Jogo(std::make_unique<Control>()) {}
+
+Jogo::Jogo(std::unique_ptr<Control> control) : mControl(std::move(control)) {
+    mUI = std::make_unique<UI>("Jogo", (*mControl->getPCs())[0]->shipFrame());
+}
+
+void Jogo::replaceControl(std::unique_ptr<Control> control) {
+    mControl = std::move(control);
 }
 
 Jogo::~Jogo() {

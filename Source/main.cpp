@@ -98,6 +98,8 @@ int xmain(int /*argc*/, char* /*argv*/[]) {
         SDL_Quit();
         fatalError(std::cerr, "Demo:: Unable to switch video mode: " + reason);
     }
+    // Its own name in a task bar, beside the game's.
+    SDL_WM_SetCaption("Jogo collision demo", "Jogo demo");
     SDL_ShowCursor(SDL_ENABLE);
 
     bool quit = false;

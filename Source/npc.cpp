@@ -33,6 +33,14 @@ NPC::NPC(std::string npc_file, int time)
     setState(MainSprite);
 }
 
+void NPC::placeInFlight(int stageMs, int now) {
+    // In 64 bits: an appearance time far below zero must not wrap.
+    const long long fallen = static_cast<long long>(stageMs) - mAppearTime;
+    mCoordY += static_cast<float>(static_cast<double>(fallen) * kFallSpeed);
+    mLastDrawTime = now;
+    mIsOut = true;
+}
+
 void NPC::updatePosition(int time) {
     if (mLastDrawTime == 0) {
         mLastDrawTime = time;

@@ -82,6 +82,12 @@ long long stageLengthMs(int backgroundHeight) {
     return static_cast<long long>(std::max(backgroundHeight - kScreenHeight, 0)) * kScrollMsPerRow;
 }
 
+void Stage::startAt(int now, int stageMs) {
+    mLastDrawTime = now;
+    mCurrentPixel = static_cast<float>(stageMs) * mStageSpeed;
+    calcCurrentSurface(now);
+}
+
 void Stage::calcCurrentSurface(int time) {
     const int delta = elapsedMs(time, mLastDrawTime);
     mLastDrawTime = time;

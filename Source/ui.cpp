@@ -2,6 +2,7 @@
 
 #include "fatal.h"
 #include "gamedefs.h"
+#include "platform.h"
 
 #include <SDL.h>
 
@@ -9,16 +10,22 @@
 #include <cstdlib>
 #include <iostream>
 
-UI::UI() : screen(nullptr), mQuit(false) {
+UI::UI() : UI(nullptr, nullptr) {}
+
+UI::UI(const char* caption, GenericSurface* icon) : screen(nullptr), mQuit(false) {
     if (SDL_Init(SDL_INIT_TIMER | SDL_INIT_VIDEO) < 0) {
         fatalError(std::cerr, std::string("UI:: Unable to init SDL: ") + SDL_GetError());
     }
     std::atexit(SDL_Quit);
+    if (caption != nullptr) {
+        nameWindow(caption, icon); // the icon only counts before the mode is set
+    }
     screen = SDL_SetVideoMode(kScreenWidth, kScreenHeight, 32, SDL_HWSURFACE | SDL_DOUBLEBUF);
     if (screen == nullptr) {
         fatalError(std::cerr, std::string("UI:: Unable to switch video mode: ") + SDL_GetError());
     }
     SDL_ShowCursor(SDL_DISABLE);
+    defaultQuitSignals();
     std::cout << "UI:: inicializacao ok" << std::endl;
 }
 
@@ -71,3 +78,7 @@ void UI::flip() {
 }
 
 void UI::getActions() {}
+
+void UI::setCaption(const std::string& caption) {
+    nameWindow(caption.c_str(), nullptr);
+}

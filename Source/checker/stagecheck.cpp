@@ -97,6 +97,7 @@ class Checker : public ReadWatcher {
 
     void checkStage() {
         ++mResult.dataFiles;
+        used(kStageFile);
         try {
             Stage stage(kStageFile);
             extraRecordWarnings(eDataFile::Stage, kStageFile);
@@ -222,6 +223,7 @@ class Checker : public ReadWatcher {
         } current{mActor, mActor};
         mActor = &actor;
         ++mResult.dataFiles;
+        used(actor.file);
         try {
             build();
         } catch (const Fault& f) {
@@ -398,6 +400,13 @@ class Checker : public ReadWatcher {
         if (mImageNames.insert(name).second) {
             ++mResult.images;
         }
+        used(name);
+    }
+
+    void used(const std::string& name) {
+        if (mUsedFiles.insert(name).second) {
+            mResult.files.push_back(name);
+        }
     }
 
     void error(const Fault& f, const std::string& fallbackFile) {
@@ -426,6 +435,7 @@ class Checker : public ReadWatcher {
     std::set<std::string> mFrameImages;
     std::set<std::string> mFlyingFrames;
     std::set<std::string> mImageNames;
+    std::set<std::string> mUsedFiles;
 };
 
 std::string plural(int n, const char* one, const char* many) {

@@ -50,6 +50,11 @@ struct StageCheck {
         int time; // ms
     };
     std::vector<Enemy> enemies; // every record read, in file order
+
+    // Every file the stage uses, each once, in reading order: the stage file,
+    // its background, the enemy files, the player file and every frame
+    // image, as the data files name them, whether they loaded or not.
+    std::vector<std::string> files;
 };
 
 // Checks the stage folder that is the working directory. The game's own

@@ -1,7 +1,7 @@
 // The game's process entry. SDL 1.2 has no main wrapper here, so start SDL
 // with no subsystems ourselves: that sets its millisecond counter running
 // before the controller takes its clock origin.
-#include "jogo.h"
+#include "playtest.h"
 
 #include <SDL.h>
 
@@ -13,5 +13,6 @@ int main(int argc, char* argv[]) {
     // chose a driver: no display then means the screen's error and status 1.
     setenv("SDL_VIDEODRIVER", "x11", 0);
     SDL_Init(SDL_INIT_NOPARACHUTE);
-    return SDL_main(argc, argv);
+    // Without options this is SDL_main, the game as it always was.
+    return playtestMain(argc, argv);
 }

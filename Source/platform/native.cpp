@@ -4,6 +4,8 @@
 
 #include <SDL.h>
 
+#include <csignal>
+
 void yieldFrame() {}
 
 int platformTicks() {
@@ -16,4 +18,16 @@ bool surfaceColorKey(const SDL_Surface* s, uint32_t& key) {
     }
     key = s->format->colorkey;
     return true;
+}
+
+void nameWindow(const char* caption, SDL_Surface* icon) {
+    if (icon != nullptr) {
+        SDL_WM_SetIcon(icon, nullptr);
+    }
+    SDL_WM_SetCaption(caption, caption);
+}
+
+void defaultQuitSignals() {
+    std::signal(SIGINT, SIG_DFL);
+    std::signal(SIGTERM, SIG_DFL);
 }

@@ -17,6 +17,18 @@
 // its next animation frame, so the canvas shows the frame and keys arrive.
 void yieldFrame();
 
+// Names the window: its caption and, when `icon` is not null, the picture a
+// task bar shows for it. The icon must be given before the video mode is
+// set; the caption may change at any time. The browser's page has its own
+// title and icon: there this does nothing.
+void nameWindow(const char* caption, SDL_Surface* icon);
+
+// SDL's video start turns SIGINT and SIGTERM into a quit request, which the
+// game does not read. Call it after the window opens: natively the two
+// signals get their default action back, so they end the process at once
+// (status 130, 143 in a shell); the browser has no such signals.
+void defaultQuitSignals();
+
 // The game's default clock, in milliseconds: natively SDL's counter, which
 // the process entry starts; in the browser SDL's counter once the screen is
 // open and 0 before.

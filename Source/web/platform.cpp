@@ -27,6 +27,12 @@ void yieldFrame() {
     waitForAnimationFrame();
 }
 
+// The page names the game itself (web/index.html).
+void nameWindow(const char* /*caption*/, SDL_Surface* /*icon*/) {}
+
+// A page has no SIGINT or SIGTERM.
+void defaultQuitSignals() {}
+
 // The browser's SDL keeps colour keys out of the pixel format, and no image of
 // the game has one: its images come back as RGBA.
 bool surfaceColorKey(const SDL_Surface* /*s*/, uint32_t& /*key*/) {

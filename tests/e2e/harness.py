@@ -6,6 +6,7 @@ Standard library only. Paths come from the environment CTest sets (see
 CMakeLists.txt here); run by hand, they default to the build/test tree:
 
     JOGO_GAME, JOGO_DEMO, JOGO_XHELPER   the programs under test and the helper
+    JOGO_CHECK                           the stage checker, whose lines jogo --watch repeats
     JOGO_SOURCE_DIR                      the checkout (its data/ is the shipped game)
     JOGO_E2E_ARTIFACTS                   where a failing test leaves its last screenshot
 
@@ -35,6 +36,7 @@ SOURCE_DIR = os.environ.get("JOGO_SOURCE_DIR") or os.path.normpath(os.path.join(
 _BUILD = os.path.join(SOURCE_DIR, "build", "test")
 GAME = os.environ.get("JOGO_GAME") or os.path.join(_BUILD, "jogo")
 DEMO = os.environ.get("JOGO_DEMO") or os.path.join(_BUILD, "jogo-demo")
+CHECK = os.environ.get("JOGO_CHECK") or os.path.join(_BUILD, "jogo-check")
 XHELPER = os.environ.get("JOGO_XHELPER") or os.path.join(_BUILD, "tests", "e2e", "e2e_xhelper")
 ARTIFACTS = os.environ.get("JOGO_E2E_ARTIFACTS")
 LSAN_SUPPRESSIONS = os.path.join(HERE, "lsan.supp")
@@ -289,12 +291,13 @@ class Program:
     Standard output is read line by line as it comes (the programs flush every
     line); standard error is collected whole."""
 
-    def __init__(self, xvfb, exe, cwd, display=True, leaks=True, asan_extra=(), args=()):
+    def __init__(self, xvfb, exe, cwd, display=True, leaks=True, asan_extra=(), args=(),
+                 driver="x11"):
         self.xvfb = xvfb
         env = xvfb.env() if xvfb else dict(os.environ)
         if not display:
             env.pop("DISPLAY", None)
-        env["SDL_VIDEODRIVER"] = "x11"
+        env["SDL_VIDEODRIVER"] = driver
         env["SDL_AUDIODRIVER"] = "dummy"
         env.update(sanitizer_env(leaks, asan_extra))
         self.proc = subprocess.Popen([exe] + list(args), cwd=cwd, env=env, stdin=subprocess.DEVNULL,
@@ -374,7 +377,6 @@ class Program:
         return self.proc.poll() is None
 
     def kill(self):
-        # SDL turns SIGTERM into a quit event that the game ignores.
         if self.proc.poll() is None:
             self.proc.kill()
         self.proc.wait()

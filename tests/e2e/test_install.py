@@ -194,6 +194,10 @@ class LauncherInputTest(unittest.TestCase):
               "not a stage folder, missing file: -dashed/data/pc_1.txt"]),
             ("two folders", "jogo", [t, t], "one folder at most, got 2 arguments (see jogo --help)"),
             ("unknown option", "jogo", ["-x"], "unknown option: -x (see jogo --help)"),
+            ("--start-at without its value", "jogo", ["--start-at"],
+             "--start-at needs a value (see jogo --help)"),
+            ("the game's options are not the demo's", "jogo-demo", ["--watch"],
+             "unknown option: --watch (see jogo-demo --help)"),
             ("demo folder without data/test.png", "jogo-demo", [no_images],
              "not a demo folder, missing file: %s/data/test.png" % no_images),
         ]
@@ -204,12 +208,24 @@ class LauncherInputTest(unittest.TestCase):
                 expected = "".join("%s: %s\n" % (program, line) for line in lines)
                 self.assertEqual((status, out, err), (1, "", expected))
 
+    def test_the_games_options_are_passed_on_with_or_without_a_folder(self):
+        # The game itself judges the value: its usage line and status 2.
+        stage = self.folder("stage", ["data/fase1.txt", "data/pc_1.txt"])
+        usage = ("jogo: --start-at needs seconds from 0 to 86400, such as 40 or 12.5, not 'x'\n"
+                 "usage: jogo [--watch] [--start-at SECONDS]\n")
+        for name, args in [("before the folder", ["--watch", "--start-at", "x", stage]),
+                           ("after the folder, joined", [stage, "--start-at=x"]),
+                           ("the installed stage", ["--start-at", "x", "--watch"])]:
+            with self.subTest(name):
+                self.assertEqual(self.launch("jogo", args), (2, "", usage))
+
     def test_help_and_version(self):
-        for program, needs in [("jogo", "data/fase1.txt"), ("jogo-demo", "data/test.png")]:
+        for program, needs, options in [("jogo", "data/fase1.txt", "[--watch] [--start-at SECONDS] "),
+                                        ("jogo-demo", "data/test.png", "")]:
             with self.subTest(program):
                 status, out, err = self.launch(program, ["--help"])
                 self.assertEqual((status, err), (0, ""))
-                self.assertTrue(out.startswith("Usage: %s [DIR]\n" % program), out)
+                self.assertTrue(out.startswith("Usage: %s %s[DIR]\n" % (program, options)), out)
                 self.assertIn(needs, out)
                 self.assertEqual(self.launch(program, ["--version"]),
                                  (0, "%s %s\n" % (program, VERSION), ""))

@@ -1,0 +1,39 @@
+#ifndef JOGO_PLAYTEST_H
+#define JOGO_PLAYTEST_H
+
+// The game's command line: jogo [--watch] [--start-at SECONDS], or --help.
+// Without an option it is the game as ever (SDL_main). With one, the game
+// plays the stage from the chosen time and, under --watch, starts it again
+// whenever a file it uses changes on disk, after reading the whole stage
+// with the checker's readers; a stage that no longer reads well gets the
+// checker's lines on standard error and the game plays on with what it has.
+
+#include <iosfwd>
+#include <string>
+
+struct PlaytestOptions {
+    bool watch = false;
+    bool startAt = false; // --start-at given
+    int startAtMs = 0;    // ms of stage time
+    bool help = false;
+};
+
+// The latest --start-at there is, in seconds: past any stage (the tallest
+// background lasts under 11 minutes), still far inside the game's clock.
+constexpr int kLatestStartAt = 86400;
+
+// Reads SECONDS: whole or decimal seconds with at most three decimals (the
+// game counts milliseconds), from 0 to kLatestStartAt: "40", "12.5", "0.020".
+// No sign, blank, exponent or bare dot. False, leaving `ms` alone, otherwise.
+bool parseStartAt(const std::string& text, int& ms);
+
+// Reads the options. Arguments that are not options are left alone, as the
+// game always has. Returns 0, or 2 with the fault and the usage line on `err`.
+int readPlaytestOptions(int argc, char* argv[], PlaytestOptions& options, std::ostream& err);
+
+// The game's entry: options read, then the game (SDL_main) or the playtest.
+// SDL's millisecond counter must already be running. Ends the process as
+// the game does: 0 after Escape, 1 on a fault; 2 for a bad command line.
+int playtestMain(int argc, char* argv[]);
+
+#endif

@@ -1,0 +1,237 @@
+"""Playtesting a stage: jogo --watch reads the stage again when its files
+change, --start-at starts it part of the way in; and what every game has:
+SIGINT and SIGTERM end it, its window is named.
+
+The small game of test_game: a magenta ship over a background whose every
+row has its own colour (harness.background_color), so the row at the top of
+the window tells how far the scenery has climbed.
+"""
+
+import os
+import re
+import signal
+import subprocess
+import time
+import unittest
+
+from harness import CHECK, SCREEN_H, SCREEN_W, background_color, wait_until
+from test_game import COLLISION, GREEN, MAGENTA, RED, RELEASE, SHIP, YELLOW, GameTestCase
+
+BLUE = (0, 0, 255)
+WATCHING = r"Playtest:: watching \d+ files"
+RELOADED = r"Playtest:: reloaded, stage from (\d+) ms"
+NOT_RELOADED = r"Playtest:: not reloaded, .*"
+
+
+def pixels(shot):
+    """(width, height, rgb bytes) of a binary PPM."""
+    m = re.match(rb"P6\s+(\d+)\s+(\d+)\s+255\s", shot)
+    return int(m.group(1)), int(m.group(2)), shot[m.end():]
+
+
+def row_shown(shot, y=0):
+    """The background row drawn at window row `y`, read from column 0, where
+    neither ship nor enemies ever are (enemies start in columns 200..599)."""
+    w, _, rgb = pixels(shot)
+    r, g, _ = rgb[3 * w * y:3 * w * y + 3]
+    return (r - 64) + 97 * (g - 64)
+
+
+def color_box(shot, color, tol=8):
+    """Bounding box of the pixels within `tol` of `color`, or None."""
+    w, h, rgb = pixels(shot)
+    ys, xs = [], []
+    for y in range(h):
+        line = rgb[3 * w * y:3 * w * (y + 1)]
+        for x in range(w):
+            if all(abs(line[3 * x + c] - color[c]) <= tol for c in range(3)):
+                ys.append(y)
+                xs.append(x)
+    return (min(xs), min(ys), max(xs), max(ys)) if xs else None
+
+
+def write_atomically(path, text):
+    """As editors save: a new file renamed over the old one."""
+    with open(path + ".new", "w") as f:
+        f.write(text)
+    os.replace(path + ".new", path)
+
+
+def check_lines(folder):
+    """What jogo-check says of `folder`, its summary line left out."""
+    done = subprocess.run([CHECK, folder], stdout=subprocess.PIPE, stderr=subprocess.PIPE,
+                          timeout=60, env=dict(os.environ, SDL_VIDEODRIVER="dummy"))
+    return done.stdout.decode().splitlines()[:-1]
+
+
+class PlaytestCase(GameTestCase):
+    def enemies(self, data, kinds):
+        """Enemy files, one per (name, colour); translucent, so none collides."""
+        return {name: data.enemy(name + ".txt",
+                                 [(data.sprite(name + ".png", 40, 40, rgb, 254), 2, 100)])
+                for name, rgb in kinds}
+
+    def playtest(self, data, *args):
+        game = self.game(data.root, args=args)
+        game.wait_line("UI:: inicializacao ok")
+        game.open_window()
+        return game
+
+    def caption(self, game):
+        return self.xvfb.xdotool("getwindowname", game.window).strip()
+
+
+class WatchTest(PlaytestCase):
+    def watched_game(self):
+        data = self.data()
+        ship = data.sprite("ship.png", SHIP, SHIP, MAGENTA)
+        data.player([(ship, 2, 100)])
+        npc = self.enemies(data, [("npc", RED)])["npc"]
+        data.sprite("blue.png", 40, 40, BLUE, 254)  # for the edit, not used yet
+        # One enemy every 250 ms, so some are always on screen.
+        data.stage(data.background(3000), [(npc, t) for t in range(0, 60000, 250)])
+        game = self.playtest(data, "--watch")
+        game.wait_line(WATCHING)
+        wait_until(lambda: game.find(8, RED)[0][0] > 0, 10, "a red enemy on screen")
+        return data, game
+
+    def test_an_edited_enemy_file_is_picked_up_and_its_new_frames_show(self):
+        data, game = self.watched_game()
+        at = len(game.lines())
+        saved = time.monotonic()
+        write_atomically(data.path("data/npc.txt"),
+                         "straight none 0 none 1000 100 1\n1\ndata/blue.png 2 100\n")
+        i, m = game.wait_line(RELOADED, start=at, timeout=10)
+        self.assertLess(time.monotonic() - saved, 2.0, "the reload came late")
+        self.assertEqual(m.group(1), "0")
+        # The stage was loaded again, and starts again from its beginning.
+        game.wait_line("Contro:: init ok", start=at)
+        wait_until(lambda: game.find(8, BLUE)[0][0] > 0, 10, "a blue enemy on screen")
+        self.assertEqual(game.find(8, RED)[0][0], 0, "red enemies after the reload")
+        self.assertEqual(self.caption(game), "Jogo: reloaded")
+        self.quit_keeping_stderr(game)
+
+    def test_a_broken_file_gets_the_checkers_lines_and_the_game_plays_on(self):
+        data, game = self.watched_game()
+        npc = data.path("data/npc.txt")
+        good = open(npc).read()
+        # The game's own reading of each of these, as jogo-check gives it.
+        cases = [
+            ("half-written", lambda: write_atomically(npc, good[:good.index(" 2 100")])),
+            ("removed", lambda: os.unlink(npc)),
+            ("a folder", lambda: os.mkdir(npc)),
+            ("a FIFO", lambda: (os.rmdir(npc), os.mkfifo(npc))),
+        ]
+        for name, damage in cases:
+            with self.subTest(name):
+                at, err_at = len(game.lines()), len(game.stderr())
+                damage()
+                expected = check_lines(data.root + "/")
+                errors = [l for l in expected if ": error: " in l]
+                self.assertTrue(errors, expected)
+                game.wait_line(NOT_RELOADED, start=at, timeout=10)
+                wait_until(lambda: game.stderr()[err_at:].splitlines() == [
+                    l[len(data.root) + 1:] for l in expected], 5,
+                    lambda: "the checker's lines %r, got %r" % (expected, game.stderr()[err_at:]))
+                self.assertEqual(self.caption(game), "Jogo: " + errors[0][len(data.root) + 1:])
+                # Still playing the stage it had: the red enemies fall on.
+                before = game.find(8, RED)[0][1]
+                wait_until(lambda: game.find(8, RED)[0][1] not in (None, before), 5,
+                           "the red enemies moving")
+        os.unlink(npc)
+        write_atomically(npc, good)
+        game.wait_line(RELOADED, start=len(game.lines()) - 1)
+        self.assertEqual(self.caption(game), "Jogo: reloaded")
+        self.quit_keeping_stderr(game)
+
+    def quit_keeping_stderr(self, game):
+        self.xvfb.key("Escape")
+        self.assertExitsCleanly(game)
+        self.assertNotIn(COLLISION, game.lines())
+
+
+class StartAtTest(PlaytestCase):
+    def test_scenery_row_and_an_enemy_in_flight_where_the_rules_put_them(self):
+        data = self.data()
+        data.player([(data.sprite("ship.png", SHIP, SHIP, MAGENTA), 2, 100)])
+        kinds = self.enemies(data, [("long_gone", RED), ("falling", GREEN), ("later", YELLOW)])
+        # 3000 rows: at 20 s the scenery has climbed 1000 rows, so the top of
+        # the window shows row 3000 - 600 - 1000.
+        data.stage(data.background(3000), [(kinds["long_gone"], 10000),
+                                           (kinds["falling"], 19900),
+                                           (kinds["later"], 25000)])
+        game = self.playtest(data, "--start-at", "20")
+        game.wait_line(r"Playtest:: starting at 20000 ms, 2 enemies already out")
+
+        def green_shot():
+            shot = game.shot()
+            return (shot, color_box(shot, GREEN)) if color_box(shot, GREEN) else None
+
+        shot, box = wait_until(green_shot, 10, "the falling enemy on screen")
+        row = row_shown(shot)
+        self.assertEqual(pixels(shot)[2][:3], bytes(background_color(row)))
+        self.assertLessEqual(row, 1400, "the scenery began below its row at 20 s")
+        self.assertGreater(row, 1400 - 150, "the scenery is far past its row at 20 s")
+        # Stage time of this picture, from the scenery (a row every 20 ms);
+        # the enemy has fallen 0.3 px a ms since 19.9 s from just above the top.
+        now = 20000 + (1400 - row) * 20
+        self.assertAlmostEqual(box[1], -40 + (now - 19900) * 0.3, delta=16)
+        self.assertEqual(box[3] - box[1], 39 if box[1] >= 0 else box[3])
+        self.assertIsNone(color_box(shot, RED), "the enemy of 10 s has fallen past the bottom")
+        self.assertIsNone(color_box(shot, YELLOW), "the enemy of 25 s came out early")
+        # Stage time goes on counting from the stage's start.
+        _, m = game.wait_line(RELEASE, timeout=15)
+        self.assertGreater(int(m.group(1)), 25000)
+        self.assertLess(int(m.group(1)), 26000)
+        self.quit(game)
+        self.assertEqual(len([l for l in game.lines() if re.fullmatch(RELEASE, l)]), 1,
+                         "a skipped enemy said it came out")
+
+    def test_a_time_past_the_end_starts_the_fly_out(self):
+        data = self.small_game(rows=1000)  # an 8-second stage
+        game = self.playtest(data, "--start-at", "30.5")
+        wait_until(lambda: self.ship(game)[0] == 0, 10, "the ship flying out")
+        self.assertEqual(row_shown(game.shot()), 0)
+        self.quit(game)
+
+    def test_bad_values_are_usage_errors(self):
+        data = self.small_game()
+        for value in ["-1", "abc", "", "1e3", "12.", "0.0001", "86400.001",
+                      "99999999999999999999"]:
+            with self.subTest(value=value):
+                game = self.game(data.root, args=["--start-at", value])
+                self.assertExitsCleanly(game, status=2)
+                self.assertEqual(game.stderr(),
+                                 "jogo: --start-at needs seconds from 0 to 86400, such as 40 or"
+                                 " 12.5, not '%s'\nusage: jogo [--watch] [--start-at SECONDS]\n"
+                                 % value)
+                self.assertEqual(game.lines(), [])
+
+
+class SignalTest(PlaytestCase):
+    def test_sigint_and_sigterm_end_the_game_at_once(self):
+        data = self.small_game(enemies=[0], enemy_alpha=254)
+        playing = [RELEASE, "Playtest:: starting at .*"]  # the frame loop runs
+        for driver, sig, args, ready in [
+                ("x11", signal.SIGINT, (), playing[0]), ("x11", signal.SIGTERM, (), playing[0]),
+                ("dummy", signal.SIGINT, (), playing[0]), ("dummy", signal.SIGTERM, (), playing[0]),
+                ("x11", signal.SIGINT, ("--watch", "--start-at", "1"), playing[1])]:
+            with self.subTest(driver=driver, signal=sig.name, args=args):
+                game = self.game(data.root, driver=driver, args=args)
+                game.wait_line(ready)
+                game.proc.send_signal(sig)
+                # A shell reports it as 128 + the signal: 130, 143.
+                self.assertEqual(game.wait_exit(5), -sig)
+
+
+class WindowNameTest(PlaytestCase):
+    def test_the_window_is_named_jogo_with_an_icon(self):
+        game = self.play(self.small_game())
+        self.assertEqual(self.caption(game), "Jogo")
+        hints = self.xvfb.run(["xprop", "-id", game.window, "WM_HINTS"])
+        self.assertIn("bitmap id # to use for icon", hints)
+        self.quit(game)
+
+
+if __name__ == "__main__":
+    unittest.main()
