@@ -6,9 +6,25 @@
 
 #include <SDL.h>
 
+#include <algorithm>
+#include <cstring>
+#include <memory>
 #include <string>
+#include <unordered_map>
 
 namespace {
+
+struct FreeImage {
+    void operator()(SDL_Surface* s) const { SDL_FreeSurface(s); }
+};
+
+// The decodes kept by the open sessions: the name's extension, a zero byte
+// and the file's content, to the decode.
+struct Kept {
+    int sessions = 0;
+    std::unordered_map<std::string, std::unique_ptr<SDL_Surface, FreeImage>> decodes;
+};
+Kept kept;
 
 // What the game needs of a surface to read its pixels: whole bytes a pixel,
 // rows as long as the width says, and a palette for a one-byte surface. A
@@ -25,14 +41,9 @@ bool fitsItsRows(const SDL_Surface* image) {
            (format->BytesPerPixel != 1 || format->palette != nullptr);
 }
 
-} // namespace
-
-SDL_Surface* LoadImage(const std::string& file) {
-    const std::string extension = imageExtension(file);
-    std::string bytes;
-    if (!readDataFile(file, bytes, isTgaName(extension) ? nullptr : mayBeAnImage)) {
-        return nullptr;
-    }
+// Checks and decodes `bytes`, the content of a file named with `extension`;
+// null when it cannot be loaded.
+SDL_Surface* decode(const std::string& extension, const std::string& bytes) {
     const auto* data = reinterpret_cast<const uint8_t*>(bytes.data());
     const ImageFormat* format = identifyImage(extension, data, bytes.size());
     if (format == nullptr || (format->isWhole != nullptr && !format->isWhole(data, bytes.size()))) {
@@ -44,4 +55,71 @@ SDL_Surface* LoadImage(const std::string& file) {
         image = nullptr;
     }
     return image;
+}
+
+} // namespace
+
+SDL_Surface* CopyImage(const SDL_Surface* s) {
+    const SDL_PixelFormat* f = s->format;
+    SDL_Surface* copy = SDL_CreateRGBSurface(s->flags & SDL_SWSURFACE, s->w, s->h, f->BitsPerPixel,
+                                             f->Rmask, f->Gmask, f->Bmask, f->Amask);
+    if (copy == nullptr) {
+        return nullptr;
+    }
+    if (f->palette != nullptr && copy->format->palette != nullptr) {
+        SDL_Palette* to = copy->format->palette;
+        to->ncolors = std::min(f->palette->ncolors, to->ncolors);
+        std::memcpy(to->colors, f->palette->colors,
+                    sizeof(SDL_Color) * static_cast<size_t>(to->ncolors));
+    }
+    // The key is the raw pixel value, as the decoder set it: no mapping.
+    SDL_SetColorKey(copy, s->flags & (SDL_SRCCOLORKEY | SDL_RLEACCELOK), f->colorkey);
+    SDL_SetAlpha(copy, s->flags & (SDL_SRCALPHA | SDL_RLEACCELOK), f->alpha);
+    // Locked while written: where SDL keeps a picture of its own beside the
+    // pixels (the browser's), unlocking brings it up to date.
+    if (SDL_LockSurface(copy) != 0) {
+        SDL_FreeSurface(copy);
+        return nullptr;
+    }
+    const size_t row = static_cast<size_t>(s->w) * f->BytesPerPixel;
+    for (int y = 0; y < s->h; ++y) {
+        std::memcpy(static_cast<uint8_t*>(copy->pixels) + static_cast<ptrdiff_t>(y) * copy->pitch,
+                    static_cast<const uint8_t*>(s->pixels) + static_cast<ptrdiff_t>(y) * s->pitch,
+                    row);
+    }
+    SDL_UnlockSurface(copy);
+    return copy;
+}
+
+ImageLoadSession::ImageLoadSession() {
+    ++kept.sessions;
+}
+
+ImageLoadSession::~ImageLoadSession() {
+    if (--kept.sessions == 0) {
+        kept.decodes.clear();
+    }
+}
+
+SDL_Surface* LoadImage(const std::string& file) {
+    const std::string extension = imageExtension(file);
+    std::string bytes;
+    if (!readDataFile(file, bytes, isTgaName(extension) ? nullptr : mayBeAnImage)) {
+        return nullptr;
+    }
+    if (kept.sessions == 0) {
+        return decode(extension, bytes);
+    }
+    std::string key = extension;
+    key += '\0';
+    key += bytes;
+    auto found = kept.decodes.find(key);
+    if (found == kept.decodes.end()) {
+        SDL_Surface* image = decode(extension, bytes);
+        if (image == nullptr) {
+            return nullptr;
+        }
+        found = kept.decodes.emplace(std::move(key), image).first;
+    }
+    return CopyImage(found->second.get());
 }
