@@ -3,6 +3,7 @@
 #include "SDL_collide.h"
 #include "gameclock.h"
 #include "gamedefs.h"
+#include "imagefile.h"
 
 #include <cstdlib>
 #include <iostream>
@@ -20,6 +21,8 @@ constexpr float kFlyAwaySpeed = -kPlayerFlyOutSpeed;
 } // namespace
 
 Control::Control() : mBeginTick(0), mGameTick(0), mCurrentStage(1) {
+    // Enemies of a kind share their frame files: each is decoded once.
+    ImageLoadSession decodeOnce;
     try {
         mStage = std::make_unique<Stage>(kStageFile);
     } catch (...) {

@@ -4,6 +4,7 @@ A pair is a benchmark named BM_<Something> and its floor BM_Reference<Rest>,
 where <Something> ends in the same <Rest>; the ratio must stay under the limit.
 """
 import json
+import re
 import sys
 
 LIMITS = {
@@ -13,10 +14,15 @@ LIMITS = {
     "ShippedSprite": 1.1,
     # Checking the shipped stage must beat the game's own start to its first frame.
     "ShippedStage": 1.0,
+    # The game's start to its first frame, against reading its text files and
+    # decoding each distinct image once.
+    "ShippedStartUp": 1.2,
+    # Ten times the shipped roster against the shipped one.
+    "RosterStartUp": 1.5,
 }
 # Pairs compared on CPU time: loading waits for nothing (the file is in the
 # page cache), and on a shared machine wall time mostly measures the others.
-CPU_TIMED = ("ShippedBackground", "ShippedSprite")
+CPU_TIMED = ("ShippedBackground", "ShippedSprite", "ShippedStartUp", "RosterStartUp")
 
 # Per-enemy cost of a tick. Every enemy is moved, animated and tested against
 # the player each tick, and each owns its frame table: the cost per enemy
@@ -34,7 +40,8 @@ def medians(path):
     for b in data["benchmarks"]:
         if b.get("aggregate_name") != "median":
             continue
-        out[b["run_name"]] = b
+        # A warm-up time is a setting of the run, not part of its name.
+        out[re.sub(r"/min_warmup_time:[0-9.]+$", "", b["run_name"])] = b
     return out
 
 

@@ -171,6 +171,52 @@ TEST_F(ImageFormats, EveryFormatLoadsAsTheSurfaceIMGLoadGives) {
     }
 }
 
+// While a stage loads, each distinct file is decoded once and every load
+// gets its own copy: the first and a later one are both the surface IMG_Load
+// gives, and freeing one leaves the other whole.
+TEST_F(ImageFormats, ADecodeKeptForAStageIsCopiedExactlyForEveryLoad) {
+    for (const Sample& s : mSamples) {
+        SCOPED_TRACE(s.file);
+        LibraryLeaksIgnored quiet;
+        const SurfacePtr expected(IMG_Load(s.file.c_str()));
+        ASSERT_NE(expected, nullptr) << IMG_GetError();
+        ImageLoadSession session;
+        SurfacePtr first(LoadImage(s.file));
+        const SurfacePtr again(LoadImage(s.file));
+        ASSERT_NE(first, nullptr);
+        ASSERT_NE(again, nullptr);
+        EXPECT_NE(first->pixels, again->pixels) << "each load owns its pixels";
+        expectSameSurface(expected.get(), first.get());
+        first.reset();
+        expectSameSurface(expected.get(), again.get());
+    }
+}
+
+// The kept decodes are keyed by what the file holds: a file saved again
+// between two loads gives the new picture; one that has become unreadable is
+// refused each time and spoils no other file's load.
+TEST_F(ImageFormats, AKeptDecodeIsNeverServedForChangedBytes) {
+    ScratchDir dir;
+    ImageLoadSession session;
+    writeBytes("a.png", encodePng(solidImage(3, 2, 0xFF0000FF)));
+    writeBytes("b.png", encodePng(solidImage(5, 5, 0x00FF00FF)));
+    const SurfacePtr red(LoadImage("a.png"));
+    writeBytes("a.png", encodePng(solidImage(4, 1, 0x0000FFFF)));
+    const SurfacePtr blue(LoadImage("a.png"));
+    ASSERT_NE(red, nullptr);
+    ASSERT_NE(blue, nullptr);
+    EXPECT_EQ(red->w, 3);
+    EXPECT_EQ(blue->w, 4);
+    EXPECT_EQ(blue->h, 1);
+    const std::vector<uint8_t> whole = readBytes("a.png");
+    writeBytes("a.png", std::vector<uint8_t>(whole.begin(), whole.begin() + 40));
+    EXPECT_EQ(LoadImage("a.png"), nullptr);
+    EXPECT_EQ(LoadImage("a.png"), nullptr) << "refused every time it is named";
+    const SurfacePtr green(LoadImage("b.png"));
+    ASSERT_NE(green, nullptr);
+    EXPECT_EQ(green->w, 5);
+}
+
 // The loader walks a file by the format its first bytes name and then lets
 // SDL_image decode it: whatever SDL_image would decode a file as, the table
 // must name the same format, or the walk would be the wrong one.

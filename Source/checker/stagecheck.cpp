@@ -5,6 +5,7 @@
 #include "enumerations.h"
 #include "filenotes.h"
 #include "gamedefs.h"
+#include "imagefile.h"
 #include "pc.h"
 #include "platform.h"
 #include "readwatch.h"
@@ -503,6 +504,7 @@ StageCheck checkStageFolder(bool keepBackground) {
         ReadWatcher* previous;
         ~Watching() { setReadWatcher(previous); }
     } watching{setReadWatcher(&checker)};
+    ImageLoadSession decodeOnce; // as the game loads a stage
     checker.checkStage();
     checker.checkPlayer();
     return result;

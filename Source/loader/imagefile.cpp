@@ -5,10 +5,59 @@
 #include "platform.h"
 
 #include <SDL.h>
+#include <sys/stat.h>
+#include <time.h>
 
+#include <algorithm>
+#include <cstring>
+#include <memory>
 #include <string>
+#include <unordered_map>
 
 namespace {
+
+// Drops the session's reference to a decode.
+struct FreeImage {
+    void operator()(SDL_Surface* s) const { SDL_FreeSurface(s); }
+};
+
+// What a file on disk is, as far as stat tells: any write to it changes its
+// change time (which no program can set back), a save by renaming changes
+// its inode. The file system's clock ticks coarsely (milliseconds), so a
+// file changed within the last second is not told by it: see settled().
+struct FileIdentity {
+    dev_t device;
+    ino_t inode;
+    off_t size;
+    struct timespec modified;
+    struct timespec changed;
+
+    explicit FileIdentity(const struct stat& s)
+        : device(s.st_dev), inode(s.st_ino), size(s.st_size), modified(s.st_mtim),
+          changed(s.st_ctim) {}
+    bool operator==(const FileIdentity& o) const {
+        return device == o.device && inode == o.inode && size == o.size &&
+               modified.tv_sec == o.modified.tv_sec && modified.tv_nsec == o.modified.tv_nsec &&
+               changed.tv_sec == o.changed.tv_sec && changed.tv_nsec == o.changed.tv_nsec;
+    }
+};
+
+// True when the file was last changed over a second ago: a change from now
+// on gets a later change time.
+bool settled(const struct stat& s) {
+    struct timespec now;
+    return clock_gettime(CLOCK_REALTIME, &now) == 0 && s.st_ctim.tv_sec + 1 < now.tv_sec;
+}
+
+// The decodes kept by the open sessions, by the name's extension, a zero
+// byte and the file's content; and by name, the file as it was when it was
+// read, so that a file named again unchanged is not read again.
+struct Kept {
+    int sessions = 0;
+    std::unordered_map<std::string, std::unique_ptr<SDL_Surface, FreeImage>> decodes;
+    std::unordered_map<std::string, std::pair<FileIdentity, const SDL_Surface*>> byName;
+};
+Kept kept;
 
 // What the game needs of a surface to read its pixels: whole bytes a pixel,
 // rows as long as the width says, and a palette for a one-byte surface. A
@@ -25,14 +74,9 @@ bool fitsItsRows(const SDL_Surface* image) {
            (format->BytesPerPixel != 1 || format->palette != nullptr);
 }
 
-} // namespace
-
-SDL_Surface* LoadImage(const std::string& file) {
-    const std::string extension = imageExtension(file);
-    std::string bytes;
-    if (!readDataFile(file, bytes, isTgaName(extension) ? nullptr : mayBeAnImage)) {
-        return nullptr;
-    }
+// Checks and decodes `bytes`, the content of a file named with `extension`;
+// null when it cannot be loaded.
+SDL_Surface* decode(const std::string& extension, const std::string& bytes) {
     const auto* data = reinterpret_cast<const uint8_t*>(bytes.data());
     const ImageFormat* format = identifyImage(extension, data, bytes.size());
     if (format == nullptr || (format->isWhole != nullptr && !format->isWhole(data, bytes.size()))) {
@@ -42,6 +86,97 @@ SDL_Surface* LoadImage(const std::string& file) {
     if (image != nullptr && !fitsItsRows(image)) {
         SDL_FreeSurface(image);
         image = nullptr;
+    }
+    return image;
+}
+
+} // namespace
+
+SDL_Surface* CopyImage(const SDL_Surface* s) {
+    const SDL_PixelFormat* f = s->format;
+    SDL_Surface* copy = SDL_CreateRGBSurface(s->flags & SDL_SWSURFACE, s->w, s->h, f->BitsPerPixel,
+                                             f->Rmask, f->Gmask, f->Bmask, f->Amask);
+    if (copy == nullptr) {
+        return nullptr;
+    }
+    if (f->palette != nullptr && copy->format->palette != nullptr) {
+        SDL_Palette* to = copy->format->palette;
+        to->ncolors = std::min(f->palette->ncolors, to->ncolors);
+        std::memcpy(to->colors, f->palette->colors,
+                    sizeof(SDL_Color) * static_cast<size_t>(to->ncolors));
+    }
+    // The key is the raw pixel value, as the decoder set it: no mapping.
+    SDL_SetColorKey(copy, s->flags & (SDL_SRCCOLORKEY | SDL_RLEACCELOK), f->colorkey);
+    SDL_SetAlpha(copy, s->flags & (SDL_SRCALPHA | SDL_RLEACCELOK), f->alpha);
+    // Locked while written: where SDL keeps a picture of its own beside the
+    // pixels (the browser's), unlocking brings it up to date.
+    if (SDL_LockSurface(copy) != 0) {
+        SDL_FreeSurface(copy);
+        return nullptr;
+    }
+    const size_t row = static_cast<size_t>(s->w) * f->BytesPerPixel;
+    for (int y = 0; y < s->h; ++y) {
+        std::memcpy(static_cast<uint8_t*>(copy->pixels) + static_cast<ptrdiff_t>(y) * copy->pitch,
+                    static_cast<const uint8_t*>(s->pixels) + static_cast<ptrdiff_t>(y) * s->pitch,
+                    row);
+    }
+    SDL_UnlockSurface(copy);
+    return copy;
+}
+
+ImageLoadSession::ImageLoadSession() {
+    ++kept.sessions;
+}
+
+ImageLoadSession::~ImageLoadSession() {
+    if (--kept.sessions == 0) {
+        kept.byName.clear();
+        kept.decodes.clear();
+    }
+}
+
+SDL_Surface* LoadImage(const std::string& file) {
+    const std::string extension = imageExtension(file);
+    // Before the file is read: a file that changes afterwards has another
+    // identity the next time it is named.
+    struct stat before;
+    const bool known = kept.sessions > 0 && stat(file.c_str(), &before) == 0 &&
+                       S_ISREG(before.st_mode) && settled(before);
+    if (known) {
+        const auto named = kept.byName.find(file);
+        if (named != kept.byName.end() && named->second.first == FileIdentity(before)) {
+            return CopyImage(named->second.second);
+        }
+    }
+    std::string bytes;
+    if (!readDataFile(file, bytes, isTgaName(extension) ? nullptr : mayBeAnImage)) {
+        return nullptr;
+    }
+    if (kept.sessions == 0) {
+        return decode(extension, bytes);
+    }
+    std::string key = extension;
+    key += '\0';
+    key += bytes;
+    auto found = kept.decodes.find(key);
+    if (found != kept.decodes.end()) {
+        if (known) {
+            kept.byName.insert_or_assign(file,
+                                         std::make_pair(FileIdentity(before), found->second.get()));
+        }
+        return CopyImage(found->second.get());
+    }
+    // The first load gets the decode itself, which the session keeps a
+    // reference to (SDL frees a surface with its last reference): nothing is
+    // drawn while a stage loads, so it stays as decoded for the copies. A
+    // file named once (a background) is never copied.
+    SDL_Surface* image = decode(extension, bytes);
+    if (image != nullptr) {
+        ++image->refcount;
+        kept.decodes.emplace(std::move(key), image);
+        if (known) {
+            kept.byName.insert_or_assign(file, std::make_pair(FileIdentity(before), image));
+        }
     }
     return image;
 }

@@ -24,6 +24,28 @@
 // bytes, the formats whose decoders take sizes on trust are walked first (a
 // file whose structure is cut short or out of bounds is refused), and a
 // surface whose pixels do not fit its rows is refused.
+//
+// While an ImageLoadSession lives, each distinct file (by its content and
+// its name's extension) is decoded once: every later load of the same bytes
+// gets its own copy of that decode, identical to a fresh one (size, format,
+// flags, colour key, alpha, palette, pixels). A file that cannot be loaded is
+// never kept, so it is refused again each time it is named.
 SDL_Surface* LoadImage(const std::string& file);
+
+// Decodes each distinct image once while it lives: a stage opens one while it
+// loads. Sessions nest (the outermost one keeps the decodes); whatever they
+// kept is freed when the outermost one ends, so nothing is held once loading
+// is over.
+class ImageLoadSession {
+  public:
+    ImageLoadSession();
+    ~ImageLoadSession();
+    ImageLoadSession(const ImageLoadSession&) = delete;
+    ImageLoadSession& operator=(const ImageLoadSession&) = delete;
+};
+
+// A new surface identical to `s` (size, format, flags, colour key, alpha,
+// palette, pixels), owned by the caller; null when SDL cannot make one.
+SDL_Surface* CopyImage(const SDL_Surface* s);
 
 #endif
