@@ -2,6 +2,7 @@
 
 #include "control.h"
 #include "gamedefs.h"
+#include "imagefile.h"
 #include "jogo.h"
 #include "platform.h"
 #include "readwatch.h"
@@ -155,6 +156,7 @@ class Playtest {
         try {
             FaultThrower thrower;
             Watching watching(&thrower);
+            ImageLoadSession decodeOnce; // as the game loads a stage
             auto stage = std::make_unique<Stage>(kStageFile);
             auto player = std::make_unique<PC>(kPlayerFile);
             fresh = std::make_unique<Control>(std::move(stage), std::move(player));
