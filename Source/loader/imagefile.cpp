@@ -105,9 +105,7 @@ SDL_Surface* CopyImage(const SDL_Surface* s) {
         std::memcpy(to->colors, f->palette->colors,
                     sizeof(SDL_Color) * static_cast<size_t>(to->ncolors));
     }
-    // The key is the raw pixel value, as the decoder set it: no mapping.
-    SDL_SetColorKey(copy, s->flags & (SDL_SRCCOLORKEY | SDL_RLEACCELOK), f->colorkey);
-    SDL_SetAlpha(copy, s->flags & (SDL_SRCALPHA | SDL_RLEACCELOK), f->alpha);
+    copyKeyAndAlpha(s, copy);
     // Locked while written: where SDL keeps a picture of its own beside the
     // pixels (the browser's), unlocking brings it up to date.
     if (SDL_LockSurface(copy) != 0) {

@@ -12,6 +12,12 @@ int platformTicks() {
     return static_cast<int>(SDL_GetTicks());
 }
 
+void copyKeyAndAlpha(const SDL_Surface* from, SDL_Surface* to) {
+    // The key is the raw pixel value, as the decoder set it: no mapping.
+    SDL_SetColorKey(to, from->flags & (SDL_SRCCOLORKEY | SDL_RLEACCELOK), from->format->colorkey);
+    SDL_SetAlpha(to, from->flags & (SDL_SRCALPHA | SDL_RLEACCELOK), from->format->alpha);
+}
+
 bool surfaceColorKey(const SDL_Surface* s, uint32_t& key) {
     if ((s->flags & SDL_SRCCOLORKEY) == 0) {
         return false;

@@ -38,6 +38,11 @@ int platformTicks();
 // browser's SDL keeps none where the game can read it: there it is false.
 bool surfaceColorKey(const SDL_Surface* s, uint32_t& key);
 
+// Gives `to` the colour key and surface alpha of `from` (same size and
+// format), as SDL keeps them. The browser's SDL keeps neither where the game
+// can read them: there it does nothing.
+void copyKeyAndAlpha(const SDL_Surface* from, SDL_Surface* to);
+
 // The image formats the loader tells apart (imageformats.h has the table).
 enum class eImageFormat {
     TGA,

@@ -39,6 +39,8 @@ bool surfaceColorKey(const SDL_Surface* /*s*/, uint32_t& /*key*/) {
     return false;
 }
 
+void copyKeyAndAlpha(const SDL_Surface* /*from*/, SDL_Surface* /*to*/) {}
+
 // The game's clock in the browser: SDL's counter once the screen is open, 0
 // until then. The browser's SDL reads garbage before its first SDL_Init and
 // restarts the counter at every SDL_Init, so the screen's is the one that
