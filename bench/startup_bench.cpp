@@ -111,12 +111,17 @@ struct TenfoldFolder {
     ~TenfoldFolder() { fs::remove_all(root); }
 };
 
-void BM_GameShippedStartUp(benchmark::State& state) {
-    InFolder folder(JOGO_SOURCE_DIR);
+// The game started again and again in `root`, each time to its first frame.
+void startUpIn(benchmark::State& state, const fs::path& root) {
+    InFolder folder(root);
     QuietGame game;
     for (auto _ : state) {
         game.startToFirstFrame(state);
     }
+}
+
+void BM_GameShippedStartUp(benchmark::State& state) {
+    startUpIn(state, JOGO_SOURCE_DIR);
 }
 BENCHMARK(BM_GameShippedStartUp)->Unit(benchmark::kMillisecond)->MinWarmUpTime(1.0);
 
@@ -134,20 +139,12 @@ BENCHMARK(BM_ReferenceFloorShippedStartUp)->Unit(benchmark::kMillisecond)->MinWa
 const TenfoldFolder tenfold;
 
 void BM_TenfoldRosterStartUp(benchmark::State& state) {
-    InFolder folder(tenfold.root);
-    QuietGame game;
-    for (auto _ : state) {
-        game.startToFirstFrame(state);
-    }
+    startUpIn(state, tenfold.root);
 }
 BENCHMARK(BM_TenfoldRosterStartUp)->Unit(benchmark::kMillisecond)->MinWarmUpTime(1.0);
 
 void BM_ReferenceShippedRosterStartUp(benchmark::State& state) {
-    InFolder folder(JOGO_SOURCE_DIR);
-    QuietGame game;
-    for (auto _ : state) {
-        game.startToFirstFrame(state);
-    }
+    startUpIn(state, JOGO_SOURCE_DIR);
 }
 BENCHMARK(BM_ReferenceShippedRosterStartUp)->Unit(benchmark::kMillisecond)->MinWarmUpTime(1.0);
 
