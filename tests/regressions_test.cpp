@@ -98,33 +98,38 @@ TEST(Regression, ACutOffGifOrXpmBackgroundFailsTheStage) {
     }
 }
 
-// The image fuzzer's GIF whose first code size is 51: SDL_image's decoder
-// sizes its tables by it, writes past them and then never returns. Kept as
-// it was found, with only the stray bytes before its image taken out.
-TEST(Regression, AGifWhoseCodesOutgrowTheDecodersTablesEndsTheGameWithItsLine) {
-    ScratchDir dir;
-    std::ifstream in(JOGO_TEST_FIXTURES_DIR "/gif-code-size-51.gif", std::ios::binary);
-    writeText("data/ship.gif", {std::istreambuf_iterator<char>(in), {}});
-    const ChildResult r = runWithAlarm([] {
-        SpriteBase table;
-        table.addSprite("data/ship.gif", MainSprite, 100);
-    });
-    EXPECT_TRUE(r.exited && r.status == 1) << describe(r);
-    EXPECT_EQ(head(r.out), "SpriteBase:: Error getting spritedata/ship.gif\n");
-}
-
-// The image fuzzer's ILBM whose chunk sizes send SDL_image's decoder back to
-// a chunk it has already read, for ever.
-TEST(Regression, AnLbmWhoseChunksLeadBackEndsTheGameWithItsLine) {
-    ScratchDir dir;
-    std::ifstream in(JOGO_TEST_FIXTURES_DIR "/lbm-chunk-loops.lbm", std::ios::binary);
-    writeText("data/ship.lbm", {std::istreambuf_iterator<char>(in), {}});
-    const ChildResult r = runWithAlarm([] {
-        SpriteBase table;
-        table.addSprite("data/ship.lbm", MainSprite, 100);
-    });
-    EXPECT_TRUE(r.exited && r.status == 1) << describe(r);
-    EXPECT_EQ(head(r.out), "SpriteBase:: Error getting spritedata/ship.lbm\n");
+// Files the image fuzzer found that SDL_image's decoders never return from,
+// kept as they were found:
+// - a GIF whose first code size is 51: the decoder sizes its tables by it,
+//   writes past them and then never returns (only the stray bytes before its
+//   image taken out);
+// - a GIF whose graphic control extension's first block is empty: the
+//   decoder reads that block whatever its length, then reads on for an empty
+//   block past the end of the file, for ever;
+// - an ILBM whose chunk sizes send the decoder back to a chunk it has already
+//   read, for ever.
+TEST(Regression, ImagesThatWouldNeverFinishDecodingEndTheGameWithTheirLine) {
+    const struct {
+        const char* fixture;
+        const char* frame;
+    } cases[] = {
+        {"gif-code-size-51.gif", "data/ship.gif"},
+        {"gif-control-block-empty.gif", "data/ship.png"},
+        {"lbm-chunk-loops.lbm", "data/ship.lbm"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.fixture);
+        ScratchDir dir;
+        std::ifstream in(std::string(JOGO_TEST_FIXTURES_DIR "/") + c.fixture, std::ios::binary);
+        writeText(c.frame, {std::istreambuf_iterator<char>(in), {}});
+        const char* frame = c.frame;
+        const ChildResult r = runWithAlarm([frame] {
+            SpriteBase table;
+            table.addSprite(frame, MainSprite, 100);
+        });
+        EXPECT_TRUE(r.exited && r.status == 1) << describe(r);
+        EXPECT_EQ(head(r.out), std::string("SpriteBase:: Error getting sprite") + frame + "\n");
+    }
 }
 
 // The image fuzzer's 44 bytes that, called .tga, declare 2049 x 12576

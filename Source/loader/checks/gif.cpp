@@ -36,7 +36,13 @@ bool gifIsWhole(const uint8_t* data, size_t size) {
             return false; // no image: the decoder gives up cleanly, and so do we
         }
         if (c == '!') {
-            if (!in.skip(1) || !gifSubBlocks(in)) {
+            // A graphic control extension's first block is read whatever its
+            // length, an empty one too; the blocks after it up to an empty
+            // one follow. The decoder reads blocks until an empty one for
+            // ever once the file has ended.
+            uint8_t label = 0, length = 0;
+            if (!in.byte(label) || (label == 0xF9 && (!in.byte(length) || !in.skip(length))) ||
+                !gifSubBlocks(in)) {
                 return false;
             }
             continue;
