@@ -156,25 +156,23 @@ SDL_Surface* LoadImage(const std::string& file) {
     std::string key = extension;
     key += '\0';
     key += bytes;
-    auto found = kept.decodes.find(key);
-    if (found != kept.decodes.end()) {
-        if (known) {
-            kept.byName.insert_or_assign(file,
-                                         std::make_pair(FileIdentity(before), found->second.get()));
-        }
-        return CopyImage(found->second.get());
-    }
     // The first load gets the decode itself, which the session keeps a
     // reference to (SDL frees a surface with its last reference): nothing is
     // drawn while a stage loads, so it stays as decoded for the copies. A
     // file named once (a background) is never copied.
-    SDL_Surface* image = decode(extension, bytes);
-    if (image != nullptr) {
-        ++image->refcount;
-        kept.decodes.emplace(std::move(key), image);
-        if (known) {
-            kept.byName.insert_or_assign(file, std::make_pair(FileIdentity(before), image));
+    auto found = kept.decodes.find(key);
+    const bool first = found == kept.decodes.end();
+    if (first) {
+        SDL_Surface* image = decode(extension, bytes);
+        if (image == nullptr) {
+            return nullptr;
         }
+        ++image->refcount;
+        found = kept.decodes.emplace(std::move(key), image).first;
     }
-    return image;
+    SDL_Surface* decoded = found->second.get();
+    if (known) {
+        kept.byName.insert_or_assign(file, std::make_pair(FileIdentity(before), decoded));
+    }
+    return first ? decoded : CopyImage(decoded);
 }
