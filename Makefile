@@ -113,7 +113,7 @@ WEB_ENV := NODE_PATH=/usr/share/nodejs
 web-deps:
 	@sh tools/install-deps.sh web
 
-web: web-deps
+web: web-deps web/node_modules/.installed
 	@test -f $(WEB_BUILD_DIR)/CMakeCache.txt || $(WEB_ENV) emcmake cmake -S . \
 	      -B $(WEB_BUILD_DIR) -DCMAKE_BUILD_TYPE=Release -DJOGO_WERROR=ON
 	$(WEB_ENV) cmake --build $(WEB_BUILD_DIR) --parallel $(JOBS)
@@ -121,13 +121,14 @@ web: web-deps
 web-serve: web
 	python3 web/serve.py $(WEB_DIR) $(WEB_PORT)
 
-# The pinned test tools (package-lock.json), installed again only when it changes.
+# The pinned page library and test tools (package-lock.json), installed again
+# only when it changes.
 web/node_modules/.installed: web/package.json web/package-lock.json
 	cd web && npm ci --no-audit --no-fund
 	touch $@
 
 web-test: web web/node_modules/.installed
-	cd web && JOGO_WEB_DIR=$(CURDIR)/$(WEB_DIR) node --test tests/page.test.js
+	cd web && JOGO_WEB_DIR=$(CURDIR)/$(WEB_DIR) node --test tests/page.test.js tests/stages.test.js
 
 web-bench: web web/node_modules/.installed
 	cd web && JOGO_WEB_DIR=$(CURDIR)/$(WEB_DIR) node bench.js

@@ -8,6 +8,7 @@
 // must never reach the target as the targets' FatalExit, and nothing else
 // may escape the command either.
 
+#include "checkcommand.h"
 #include "fuzz_support.h"
 #include "stagecheck.h"
 

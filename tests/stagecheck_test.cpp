@@ -3,6 +3,7 @@
 // says), each warning a folder that shows it, several broken files one run,
 // the command's status and summary, the map's size and marks, and no window.
 
+#include "checkcommand.h"
 #include "child.h"
 #include "control.h"
 #include "gamelines.h"

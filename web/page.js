@@ -1,6 +1,8 @@
 // The page around the game: loading bar, the game's log, its end (game over
-// or the error that stopped it) and keyboard focus. The game itself is
-// jogo.js and jogo.wasm; its data package is jogo.data, loaded by jogo-data.js.
+// or the error that stopped it), keyboard focus, and a player's own stage
+// (opened, dropped or linked; stagefiles.js reads it), checked before it
+// plays. The game itself is jogo.js and jogo.wasm; the shipped stage's data
+// package is jogo.data, loaded by jogo-data.js.
 'use strict';
 
 (function () {
@@ -12,6 +14,9 @@
   const errorLines = document.getElementById('error');
   const again = document.getElementById('again');
   const log = document.getElementById('log-lines');
+  const checkList = document.getElementById('check-lines');
+  const shipped = document.getElementById('shipped');
+  const openStatus = document.getElementById('open-status');
 
   // What the page has seen, for anyone who looks (the benchmarks do): when
   // the first frame showed, and for the latest frames when each ended and how
@@ -59,6 +64,27 @@
     again.focus();
   }
 
+  // A stage of the player's own that cannot be played: the reason, with no
+  // reload (it would meet the same stage) but the way to another stage.
+  function failStage(heading, lines, advice) {
+    fail(heading, lines);
+    detail.textContent = advice;
+    again.hidden = true;
+    shipped.hidden = false;
+  }
+
+  // The stage checker's report, one line a row, as jogo-check prints it.
+  function showCheck(report) {
+    checkList.replaceChildren();
+    for (const line of report) {
+      const row = document.createElement('li');
+      row.textContent = line;
+      const level = /^[^ ]*: (error|warning|note): /.exec(line);
+      row.className = level ? level[1] : 'summary';
+      checkList.appendChild(row);
+    }
+  }
+
   function gameOver() {
     show('over', 'Game over');
     detail.textContent = 'Thanks for playing.';
@@ -83,7 +109,8 @@
   // The game listens on the canvas: keep the focus there while it runs, so
   // no click is needed and a click beside it does not lose the keys.
   document.addEventListener('mousedown', function (event) {
-    if ((phase === 'loading' || phase === 'playing') && !event.target.closest('#log')) {
+    if ((phase === 'loading' || phase === 'playing') &&
+        !event.target.closest('#log, #stage-bar, #check')) {
       event.preventDefault();
       canvas.focus();
     }
@@ -196,11 +223,93 @@
     };
     document.body.appendChild(script);
   }
+  // A stage opened, dropped or linked: read it (with the checks of
+  // stagefiles.js), start the game without running it, write the stage into
+  // its file system, check it, and play it when it has no error.
+  function playOwnStage(wanted) {
+    detail.textContent = 'Opening the stage…';
+    wanted.then(function (stage) {
+      document.title = stage.name + ' · Jogo';
+      Module.noInitialRun = true;
+      Module.preRun.push(function () {
+        window.jogoStages.mount(Module.FS, stage);
+      });
+      const started = Module.onRuntimeInitialized;
+      Module.onRuntimeInitialized = function () {
+        started();
+        const status = Module.ccall('jogo_check_stage', 'number', [], []);
+        const report = Module.ccall('jogo_check_report', 'string', [], []).trimEnd().split('\n');
+        showCheck(report);
+        if (status !== 0) {
+          failStage('The stage has errors', [], 'Mend them and open the stage again.');
+          return;
+        }
+        // Playing: the report (its warnings, its summary) in a panel of its own.
+        const panel = document.getElementById('check');
+        panel.appendChild(checkList);
+        panel.open = report.length > 1;
+        panel.hidden = false;
+        Module.callMain([]);
+      };
+      load('jogo.js');
+    }, function (error) {
+      failStage('The stage could not be opened', [error.message],
+                'Open another stage, or play the shipped one.');
+    });
+  }
+
+  // Opening a stage keeps it and reloads the page to play it; what is refused
+  // before that is said beside the button.
+  function opening(promise) {
+    openStatus.textContent = 'Opening…';
+    promise.catch(function (error) {
+      openStatus.textContent = error.message;
+    });
+  }
+  const zipInput = document.getElementById('open-zip');
+  const folderInput = document.getElementById('open-folder');
+  document.getElementById('open-stage').addEventListener('click', function () {
+    zipInput.click();
+  });
+  document.getElementById('open-dir').addEventListener('click', function () {
+    folderInput.click();
+  });
+  for (const input of [zipInput, folderInput]) {
+    input.addEventListener('change', function () {
+      if (input.files.length > 0) {
+        opening(window.jogoStages.openFiles(input.files));
+      }
+    });
+  }
+  document.addEventListener('dragover', function (event) {
+    if (event.dataTransfer && Array.from(event.dataTransfer.types).includes('Files')) {
+      event.preventDefault();
+      document.body.classList.add('dropping');
+    }
+  });
+  document.addEventListener('dragleave', function (event) {
+    if (event.relatedTarget === null) {
+      document.body.classList.remove('dropping');
+    }
+  });
+  document.addEventListener('drop', function (event) {
+    document.body.classList.remove('dropping');
+    if (event.dataTransfer && event.dataTransfer.files.length > 0) {
+      event.preventDefault();
+      opening(window.jogoStages.openDrop(event.dataTransfer));
+    }
+  });
+
   show('loading', 'Loading…');
   if (typeof WebAssembly !== 'object') {
     fail('The game could not start', ['This browser cannot run WebAssembly.']);
     return;
   }
-  load('jogo-data.js');
-  load('jogo.js');
+  const wanted = window.jogoStages.requested();
+  if (wanted === null) {
+    load('jogo-data.js');
+    load('jogo.js');
+  } else {
+    playOwnStage(wanted);
+  }
 })();

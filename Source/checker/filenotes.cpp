@@ -1,6 +1,7 @@
 #include "filenotes.h"
 
 #include "enumerations.h"
+#include "stagecheck.h"
 #include "tokenreader.h"
 
 #include <algorithm>
@@ -125,10 +126,6 @@ std::string shown(const std::string& token) {
         out += "...";
     }
     return "`" + out + "`";
-}
-
-std::string plural(long long n, const char* one, const char* many) {
-    return std::to_string(n) + " " + (n == 1 ? one : many);
 }
 
 const char* const kCommentNote =
@@ -296,7 +293,7 @@ class Walker {
                 out.notes.push_back({mFaultAt, expected() + "; found " + shown(token) +
                                                    ", a count too large to be real: the file "
                                                    "ends after " +
-                                                   plural(n, "record", "records")});
+                                                   countOf(n, "record", "records")});
             } else if (allDigits(token)) {
                 out.notes.push_back({mFaultAt, expected() + "; found " + shown(token) +
                                                    ", beyond the numbers the game reads (" +
@@ -358,7 +355,7 @@ class Walker {
         const size_t left = mText.size() - std::min(mCountEnd, mText.size());
         const bool tooLarge = static_cast<size_t>(mCount) > left;
         return "line " + std::to_string(TokenReader::placeOf(mText, mCountAt).line) + " promises " +
-               plural(mCount, mLayout.one, mLayout.many) + ", " + std::to_string(mGiven) +
+               countOf(mCount, mLayout.one, mLayout.many) + ", " + std::to_string(mGiven) +
                (mGiven == 1 ? " is given" : " are given") +
                (tooLarge ? ": a count too large to be real" : "");
     }
@@ -485,7 +482,7 @@ std::vector<FileNote> extraRecords(eDataFile kind, const std::string& text) {
         return {};
     }
     const std::string one = std::string(walker.layout().one) + " record";
-    return {{first, plural(n, one.c_str(), (one + "s").c_str()) +
+    return {{first, countOf(n, one.c_str(), (one + "s").c_str()) +
                         (n == 1 ? " follows" : " follow") + ", past the count of " +
                         std::to_string(walker.count()) + " on line " +
                         std::to_string(TokenReader::placeOf(text, walker.countAt()).line) +

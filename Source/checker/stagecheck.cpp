@@ -10,7 +10,6 @@
 #include "platform.h"
 #include "readwatch.h"
 #include "stage.h"
-#include "stagemap.h"
 #include "tokenreader.h"
 
 #include <SDL.h>
@@ -318,7 +317,7 @@ class Checker : public ReadWatcher {
         uint32_t key = 0;
         const bool keyed = surfaceColorKey(s, key);
         const bool blended = (s->flags & SDL_SRCALPHA) != 0;
-        if (blended && format->Amask == 0 && format->alpha != SDL_ALPHA_OPAQUE) {
+        if (blended && format->Amask == 0 && surfaceAlpha(s) != SDL_ALPHA_OPAQUE) {
             px = py = 0;
             return true;
         }
@@ -439,35 +438,6 @@ class Checker : public ReadWatcher {
     std::set<std::string> mUsedFiles;
 };
 
-std::string plural(int n, const char* one, const char* many) {
-    return std::to_string(n) + " " + (n == 1 ? one : many);
-}
-
-// "data/npc_dart.txt" -> "npc_dart".
-std::string kindOf(const std::string& file) {
-    const size_t slash = file.find_last_of('/');
-    std::string base = slash == std::string::npos ? file : file.substr(slash + 1);
-    const size_t dot = base.find_last_of('.');
-    if (dot != std::string::npos && dot > 0) {
-        base.erase(dot);
-    }
-    return base;
-}
-
-const char* const kUsage = "usage: jogo-check [--strict] [--map OUT.png] [DIR]";
-
-// Whether `name` may be the map's file: the map is a PNG.
-bool pngName(const std::string& name) {
-    if (name.size() <= 4) {
-        return false;
-    }
-    std::string end = name.substr(name.size() - 4);
-    for (char& c : end) {
-        c = c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
-    }
-    return end == ".png";
-}
-
 // "stage 60000 ms long, 43 enemies, the last at 58000 ms".
 std::string stageSummary(const StageCheck& check) {
     std::string s = check.stageMs < 0 ? "stage length unknown (no background)"
@@ -479,7 +449,7 @@ std::string stageSummary(const StageCheck& check) {
     for (const StageCheck::Enemy& e : check.enemies) {
         last = std::max(last, e.time);
     }
-    return s + ", " + plural(static_cast<int>(check.enemies.size()), "enemy", "enemies") +
+    return s + ", " + countOf(static_cast<int>(check.enemies.size()), "enemy", "enemies") +
            ", the last at " + std::to_string(last) + " ms";
 }
 
@@ -510,109 +480,14 @@ StageCheck checkStageFolder(bool keepBackground) {
     return result;
 }
 
-int jogoCheckMain(int argc, char* argv[], std::ostream& out, std::ostream& err) {
-    bool strict = false;
-    std::string mapPath;
-    std::string folder;
-    for (int i = 1; i < argc; ++i) {
-        const std::string arg = argv[i];
-        if (arg == "--strict") {
-            strict = true;
-        } else if (arg == "--map" || arg.rfind("--map=", 0) == 0) {
-            mapPath = arg == "--map" ? (i + 1 < argc ? argv[++i] : "") : arg.substr(6);
-            if (!pngName(mapPath)) {
-                err << "jogo-check: --map needs a file name ending in .png"
-                    << (mapPath.empty() ? "" : ", not '" + mapPath + "'") << "\n"
-                    << kUsage << std::endl;
-                return 2;
-            }
-        } else if (arg == "-h" || arg == "--help") {
-            out << kUsage << std::endl;
-            return 0;
-        } else if (arg == "--version") {
-            out << "jogo-check " << JOGO_VERSION << std::endl;
-            return 0;
-        } else if ((arg.size() > 1 && arg[0] == '-') || !folder.empty() || arg.empty()) {
-            err << "jogo-check: unexpected argument '" << arg << "'\n" << kUsage << std::endl;
-            return 2;
-        } else {
-            folder = arg;
-        }
-    }
-    const std::string mapName = mapPath; // as given, for the report
-    if (!mapPath.empty() && mapPath[0] != '/') {
-        char cwd[4096];
-        if (getcwd(cwd, sizeof cwd) == nullptr) {
-            err << "jogo-check: cannot tell the working directory: " << std::strerror(errno)
-                << std::endl;
-            return 2;
-        }
-        mapPath = std::string(cwd) + "/" + mapPath;
-    }
+std::string countOf(long long n, const char* one, const char* many) {
+    return std::to_string(n) + " " + (n == 1 ? one : many);
+}
 
-    // Enter the folder, and come back however the check ends.
-    const int home = open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (home < 0) {
-        err << "jogo-check: cannot open the working directory: " << std::strerror(errno)
-            << std::endl;
-        return 2;
-    }
-    struct Home {
-        int fd;
-        ~Home() {
-            if (fchdir(fd) != 0) {
-                // Nowhere better to be: the caller's directory is gone.
-            }
-            close(fd);
-        }
-    } back{home};
-    if (!folder.empty() && chdir(folder.c_str()) != 0) {
-        err << "jogo-check: cannot enter " << folder << ": " << std::strerror(errno) << std::endl;
-        return 2;
-    }
-    const StageCheck check = checkStageFolder(!mapPath.empty());
-
-    std::string prefix;
-    if (!folder.empty() && folder != ".") {
-        prefix = folder.back() == '/' ? folder : folder + "/";
-    }
-    for (const Diagnostic& d : check.diagnostics) {
-        out << formatDiagnostic(d, prefix) << "\n";
-    }
-
-    int status = check.errors > 0 || (strict && check.warnings > 0) ? 1 : 0;
-    if (!mapPath.empty()) {
-        if (!check.background) {
-            err << "jogo-check: no map: the background could not be loaded" << std::endl;
-            status = std::max(status, 1);
-        } else {
-            std::vector<MapEnemy> enemies;
-            for (const StageCheck::Enemy& e : check.enemies) {
-                enemies.push_back({kindOf(e.file), e.time});
-            }
-            std::ostringstream title;
-            title.setf(std::ios::fixed);
-            title.precision(1);
-            title << prefix << kStageFile << ": "
-                  << static_cast<double>(stageLengthMs(check.background->h)) / 1000.0 << " s, "
-                  << plural(static_cast<int>(enemies.size()), "enemy", "enemies");
-            const RgbImage map = drawStageMap(check.background.get(), enemies, title.str());
-            std::string why;
-            if (map.writePng(mapPath, why)) {
-                out << "jogo-check: map written to " << mapName << " (" << map.width() << "x"
-                    << map.height() << ")\n";
-            } else {
-                err << "jogo-check: cannot write the map: " << why << std::endl;
-                status = 2;
-            }
-        }
-    }
-
-    out << "jogo-check: " << plural(check.errors, "error", "errors") << ", "
-        << plural(check.warnings, "warning", "warnings") << " in "
-        << plural(check.dataFiles, "data file", "data files") << " and "
-        << plural(check.images, "image", "images") << "; " << stageSummary(check)
-        << (strict && check.warnings > 0 ? " (--strict: warnings count as errors)" : "")
-        << std::endl;
-    return status;
+std::string checkSummary(const StageCheck& check, bool strict) {
+    return "jogo-check: " + countOf(check.errors, "error", "errors") + ", " +
+           countOf(check.warnings, "warning", "warnings") + " in " +
+           countOf(check.dataFiles, "data file", "data files") + " and " +
+           countOf(check.images, "image", "images") + "; " + stageSummary(check) +
+           (strict && check.warnings > 0 ? " (--strict: warnings count as errors)" : "");
 }

@@ -63,12 +63,12 @@ struct StageCheck {
 // `keepBackground` is set.
 StageCheck checkStageFolder(bool keepBackground);
 
-// The command: jogo-check [--strict] [--map OUT.png] [DIR], or --help, or
-// --version. Writes the report, closed by a summary line, on `out`; usage and
-// trouble on `err`. Returns the exit status: 0 no error (warnings allowed,
-// unless --strict, which counts them as errors), 1 errors, 2 a bad command
-// line (--map without a name ending in .png among them) or a folder or map
-// that cannot be used. The working directory is the same afterwards.
-int jogoCheckMain(int argc, char* argv[], std::ostream& out, std::ostream& err);
+// "1 error", "3 errors": how the report counts things.
+std::string countOf(long long n, const char* one, const char* many);
+
+// The report's closing line: "jogo-check: 0 errors, 1 warning in 12 data files
+// and 30 images; stage 60000 ms long, 43 enemies, the last at 58000 ms", and
+// with `strict` a word that warnings counted as errors.
+std::string checkSummary(const StageCheck& check, bool strict);
 
 #endif

@@ -1,6 +1,6 @@
 // The stage checker's process entry. It opens no window: it needs no display
 // and leaves SDL's video driver alone.
-#include "stagecheck.h"
+#include "checkcommand.h"
 
 #include <iostream>
 

@@ -26,6 +26,10 @@ bool surfaceColorKey(const SDL_Surface* s, uint32_t& key) {
     return true;
 }
 
+uint8_t surfaceAlpha(const SDL_Surface* s) {
+    return s->format->alpha;
+}
+
 void nameWindow(const char* caption, SDL_Surface* icon) {
     if (icon != nullptr) {
         SDL_WM_SetIcon(icon, nullptr);

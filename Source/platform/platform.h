@@ -38,6 +38,10 @@ int platformTicks();
 // browser's SDL keeps none where the game can read it: there it is false.
 bool surfaceColorKey(const SDL_Surface* s, uint32_t& key);
 
+// The surface alpha SDL keeps for `s` (SDL_SetAlpha's; 255 is opaque). The
+// browser's SDL keeps none where the game can read it: there it is 255.
+uint8_t surfaceAlpha(const SDL_Surface* s);
+
 // Gives `to` the colour key and surface alpha of `from` (same size and
 // format), as SDL keeps them. The browser's SDL keeps neither where the game
 // can read them: there it does nothing.

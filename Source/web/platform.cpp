@@ -39,6 +39,10 @@ bool surfaceColorKey(const SDL_Surface* /*s*/, uint32_t& /*key*/) {
     return false;
 }
 
+uint8_t surfaceAlpha(const SDL_Surface* /*s*/) {
+    return SDL_ALPHA_OPAQUE;
+}
+
 void copyKeyAndAlpha(const SDL_Surface* /*from*/, SDL_Surface* /*to*/) {}
 
 // The game's clock in the browser: SDL's counter once the screen is open, 0

@@ -17,7 +17,8 @@ const FILE_PACKAGER =
 const CHROMIUM = process.env.JOGO_CHROMIUM || '/usr/bin/chromium';
 
 // The page and the game, as `make web` built them; the data package apart.
-const GAME_FILES = ['index.html', 'page.js', 'page.css', 'jogo.js', 'jogo.wasm'];
+const GAME_FILES = ['index.html', 'page.js', 'page.css', 'stagefiles.js', 'fflate.js', 'jogo.js',
+                    'jogo.wasm'];
 const DATA_FILES = ['jogo.data', 'jogo-data.js'];
 
 const TYPES = {
@@ -65,8 +66,9 @@ class Server {
   // shipped data package. `data` is either null (no data package at all) or
   // an object of files below data/ ({'fase1.txt': text, 'img/a.png': bytes}),
   // packed the way the build packs data/. `without` names built files the
-  // site leaves out. Returns the page's address.
-  site(data, { without = [] } = {}) {
+  // site leaves out; `extra` holds more files to serve ({'stage.zip': bytes}).
+  // Returns the page's address.
+  site(data, { without = [], extra = {} } = {}) {
     const name = `site${++this.sites}`;
     const dir = path.join(this.root, name);
     fs.mkdirSync(dir);
@@ -79,6 +81,10 @@ class Server {
       }
     } else if (data !== null) {
       packData(data, dir);
+    }
+    for (const [file, body] of Object.entries(extra)) {
+      fs.mkdirSync(path.dirname(path.join(dir, file)), { recursive: true });
+      fs.writeFileSync(path.join(dir, file), body);
     }
     return `${this.base}/${name}/index.html`;
   }

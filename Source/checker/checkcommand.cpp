@@ -1,0 +1,146 @@
+// jogo-check's command line: the report of a stage folder, and its map.
+#include "checkcommand.h"
+
+#include "gamedefs.h"
+#include "stage.h"
+#include "stagecheck.h"
+#include "stagemap.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <iostream>
+#include <sstream>
+#include <unistd.h>
+
+namespace {
+
+// "data/npc_dart.txt" -> "npc_dart".
+std::string kindOf(const std::string& file) {
+    const size_t slash = file.find_last_of('/');
+    std::string base = slash == std::string::npos ? file : file.substr(slash + 1);
+    const size_t dot = base.find_last_of('.');
+    if (dot != std::string::npos && dot > 0) {
+        base.erase(dot);
+    }
+    return base;
+}
+
+const char* const kUsage = "usage: jogo-check [--strict] [--map OUT.png] [DIR]";
+
+// Whether `name` may be the map's file: the map is a PNG.
+bool pngName(const std::string& name) {
+    if (name.size() <= 4) {
+        return false;
+    }
+    std::string end = name.substr(name.size() - 4);
+    for (char& c : end) {
+        c = c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+    }
+    return end == ".png";
+}
+
+} // namespace
+
+int jogoCheckMain(int argc, char* argv[], std::ostream& out, std::ostream& err) {
+    bool strict = false;
+    std::string mapPath;
+    std::string folder;
+    for (int i = 1; i < argc; ++i) {
+        const std::string arg = argv[i];
+        if (arg == "--strict") {
+            strict = true;
+        } else if (arg == "--map" || arg.rfind("--map=", 0) == 0) {
+            mapPath = arg == "--map" ? (i + 1 < argc ? argv[++i] : "") : arg.substr(6);
+            if (!pngName(mapPath)) {
+                err << "jogo-check: --map needs a file name ending in .png"
+                    << (mapPath.empty() ? "" : ", not '" + mapPath + "'") << "\n"
+                    << kUsage << std::endl;
+                return 2;
+            }
+        } else if (arg == "-h" || arg == "--help") {
+            out << kUsage << std::endl;
+            return 0;
+        } else if (arg == "--version") {
+            out << "jogo-check " << JOGO_VERSION << std::endl;
+            return 0;
+        } else if ((arg.size() > 1 && arg[0] == '-') || !folder.empty() || arg.empty()) {
+            err << "jogo-check: unexpected argument '" << arg << "'\n" << kUsage << std::endl;
+            return 2;
+        } else {
+            folder = arg;
+        }
+    }
+    const std::string mapName = mapPath; // as given, for the report
+    if (!mapPath.empty() && mapPath[0] != '/') {
+        char cwd[4096];
+        if (getcwd(cwd, sizeof cwd) == nullptr) {
+            err << "jogo-check: cannot tell the working directory: " << std::strerror(errno)
+                << std::endl;
+            return 2;
+        }
+        mapPath = std::string(cwd) + "/" + mapPath;
+    }
+
+    // Enter the folder, and come back however the check ends.
+    const int home = open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (home < 0) {
+        err << "jogo-check: cannot open the working directory: " << std::strerror(errno)
+            << std::endl;
+        return 2;
+    }
+    struct Home {
+        int fd;
+        ~Home() {
+            if (fchdir(fd) != 0) {
+                // Nowhere better to be: the caller's directory is gone.
+            }
+            close(fd);
+        }
+    } back{home};
+    if (!folder.empty() && chdir(folder.c_str()) != 0) {
+        err << "jogo-check: cannot enter " << folder << ": " << std::strerror(errno) << std::endl;
+        return 2;
+    }
+    const StageCheck check = checkStageFolder(!mapPath.empty());
+
+    std::string prefix;
+    if (!folder.empty() && folder != ".") {
+        prefix = folder.back() == '/' ? folder : folder + "/";
+    }
+    for (const Diagnostic& d : check.diagnostics) {
+        out << formatDiagnostic(d, prefix) << "\n";
+    }
+
+    int status = check.errors > 0 || (strict && check.warnings > 0) ? 1 : 0;
+    if (!mapPath.empty()) {
+        if (!check.background) {
+            err << "jogo-check: no map: the background could not be loaded" << std::endl;
+            status = std::max(status, 1);
+        } else {
+            std::vector<MapEnemy> enemies;
+            for (const StageCheck::Enemy& e : check.enemies) {
+                enemies.push_back({kindOf(e.file), e.time});
+            }
+            std::ostringstream title;
+            title.setf(std::ios::fixed);
+            title.precision(1);
+            title << prefix << kStageFile << ": "
+                  << static_cast<double>(stageLengthMs(check.background->h)) / 1000.0 << " s, "
+                  << countOf(static_cast<int>(enemies.size()), "enemy", "enemies");
+            const RgbImage map = drawStageMap(check.background.get(), enemies, title.str());
+            std::string why;
+            if (map.writePng(mapPath, why)) {
+                out << "jogo-check: map written to " << mapName << " (" << map.width() << "x"
+                    << map.height() << ")\n";
+            } else {
+                err << "jogo-check: cannot write the map: " << why << std::endl;
+                status = 2;
+            }
+        }
+    }
+
+    out << checkSummary(check, strict) << std::endl;
+    return status;
+}

@@ -1,0 +1,380 @@
+// A player's own stage in the browser: read from a .zip (opened, dropped, or
+// linked as index.html?stage=URL) or from a folder (chosen or dropped), kept
+// in the browser (IndexedDB) across the reload that starts it, and written
+// into the game's file system as /stage/data/..., the game then running in
+// /stage. Every name and size is checked on the way: nothing lands outside
+// /stage/data, and a stage unpacks to at most LIMITS.bytes in at most
+// LIMITS.files files. Zip files are read with fflate (fflate.js, loaded the
+// first time a zip is read).
+'use strict';
+
+(function () {
+  const LIMITS = {
+    files: 2000,               // files under data/
+    bytes: 64 * 1024 * 1024,   // unpacked, all files together; also the zip's own size
+  };
+  const MB = (LIMITS.bytes / (1024 * 1024)) + ' MB';
+  const ROOT = '/stage';
+
+  // A refusal the page shows as it is: one line, no stack.
+  class StageError extends Error {}
+  function refuse(line) {
+    throw new StageError(line);
+  }
+
+  // The parts of a name in a zip or a folder, '\' taken as '/' (zips made on
+  // Windows); '.' parts dropped. Refuses a name that would leave the stage's
+  // folder or that no file system takes.
+  function partsOf(source, name) {
+    const shown = JSON.stringify(name);
+    const path = name.replace(/\\/g, '/');
+    if (path.startsWith('/') || /^[A-Za-z]:/.test(path)) {
+      refuse(`${source}: refused: ${shown} is an absolute name`);
+    }
+    if (/[\u0000-\u001f]/.test(path)) {
+      refuse(`${source}: refused: ${shown} has a control character in its name`);
+    }
+    const parts = path.split('/').filter((p) => p !== '' && p !== '.');
+    if (parts.includes('..')) {
+      refuse(`${source}: refused: ${shown} leaves the stage's folder`);
+    }
+    return parts;
+  }
+
+  // From [name, size] pairs (in the zip's or the folder's order, folders
+  // left out), the files of the stage's data/ folder: the shallowest folder
+  // named "data" (a zip of the stage's folder holds "name/data/...").
+  // Returns [{path: 'data/...', from: name}]; files elsewhere are ignored.
+  function stageEntries(source, named) {
+    let root = null; // the parts before "data"
+    const all = named.map(([name, size]) => ({ name, size, parts: partsOf(source, name) }));
+    for (const e of all) {
+      const at = e.parts.slice(0, -1).indexOf('data');
+      if (at >= 0 && (root === null || at < root.length)) {
+        root = e.parts.slice(0, at);
+      }
+    }
+    if (root === null) {
+      refuse(`${source}: no data/ folder in it (a stage is a folder named data, ` +
+             'holding fase1.txt, pc_1.txt and what they name)');
+    }
+    const prefix = root.concat(['data']);
+    const under = (parts) => parts.length > prefix.length &&
+                             prefix.every((p, i) => parts[i] === p);
+    const files = [];
+    const seen = new Set();
+    let bytes = 0;
+    for (const e of all) {
+      if (!under(e.parts)) {
+        continue;
+      }
+      const path = e.parts.slice(root.length).join('/');
+      if (seen.has(path)) {
+        refuse(`${source}: refused: ${path} is in it twice`);
+      }
+      seen.add(path);
+      bytes += e.size;
+      if (files.length >= LIMITS.files) {
+        refuse(`${source}: more than ${LIMITS.files} files in data/; ` +
+               `a stage may hold at most ${LIMITS.files}`);
+      }
+      if (bytes > LIMITS.bytes) {
+        refuse(`${source}: data/ unpacks to more than ${MB}; a stage may unpack to at most ${MB}`);
+      }
+      files.push({ path, from: e.name, size: e.size });
+    }
+    for (const f of files) {
+      const parts = f.path.split('/');
+      for (let i = 1; i < parts.length; i++) {
+        const folder = parts.slice(0, i).join('/');
+        if (seen.has(folder)) {
+          refuse(`${source}: refused: ${folder} is a file, and ${f.path} needs it to be a folder`);
+        }
+      }
+    }
+    if (files.length === 0) {
+      refuse(`${source}: its data/ folder is empty`);
+    }
+    return files;
+  }
+
+  // fflate, loaded once.
+  let fflateReady = null;
+  function loadFflate() {
+    if (!fflateReady) {
+      fflateReady = new Promise((resolve, reject) => {
+        const script = document.createElement('script');
+        script.src = 'fflate.js';
+        script.onload = () => resolve(window.fflate);
+        script.onerror = () => {
+          fflateReady = null;
+          reject(new StageError('Could not load fflate.js, which reads zip files'));
+        };
+        document.head.appendChild(script);
+      });
+    }
+    return fflateReady;
+  }
+
+  // The stage's files from the bytes of a zip: {path: Uint8Array}.
+  async function unzip(source, bytes) {
+    if (bytes.length > LIMITS.bytes) {
+      refuse(`${source}: larger than ${MB}; a stage may unpack to at most ${MB}`);
+    }
+    const fflate = await loadFflate();
+    // First the names and the sizes the zip declares, nothing unpacked; then
+    // only the stage's files, each into room of its declared size (fflate
+    // never writes past it), so the declared sizes bound the memory.
+    const named = [];
+    const read = (filter) => {
+      try {
+        return fflate.unzipSync(bytes, { filter });
+      } catch (error) {
+        if (error instanceof StageError) {
+          throw error;
+        }
+        refuse(`${source}: not a zip file, or a damaged one (${error.message})`);
+      }
+    };
+    read((file) => {
+      if (!file.name.endsWith('/')) {
+        named.push([file.name, file.originalSize]);
+        // A zip names each file in 46 bytes at least: this many are rare,
+        // and more would only be refused below.
+        if (named.length > 4 * LIMITS.files + 1000) {
+          refuse(`${source}: more than ${LIMITS.files} files in data/; ` +
+                 `a stage may hold at most ${LIMITS.files}`);
+        }
+      }
+      return false;
+    });
+    const wanted = new Map(stageEntries(source, named).map((f) => [f.from, f.path]));
+    const unpacked = read((file) => wanted.has(file.name));
+    const files = {};
+    for (const [name, path] of wanted) {
+      files[path] = unpacked[name];
+    }
+    return files;
+  }
+
+  // The stage's files from a folder's File objects, each with its path
+  // (webkitRelativePath, or `path` set by a drop).
+  async function readFolder(source, list) {
+    const named = list.map((f) => [f.jogoPath || f.webkitRelativePath || f.name, f.size]);
+    const entries = stageEntries(source, named);
+    const byName = new Map(list.map((f) => [f.jogoPath || f.webkitRelativePath || f.name, f]));
+    const files = {};
+    for (const e of entries) {
+      files[e.path] = new Uint8Array(await byName.get(e.from).arrayBuffer());
+    }
+    return files;
+  }
+
+  // The files of a dropped folder, each given its path as jogoPath. A folder
+  // of far more files than a stage may hold is refused before it is all
+  // walked.
+  async function droppedFolder(entry) {
+    const out = [];
+    const most = 4 * LIMITS.files + 1000;
+    const walk = async (dir, prefix) => {
+      const reader = dir.createReader();
+      for (;;) {
+        const batch = await new Promise((resolve, reject) => reader.readEntries(resolve, reject));
+        if (batch.length === 0) {
+          return;
+        }
+        for (const e of batch) {
+          if (e.isDirectory) {
+            await walk(e, prefix + e.name + '/');
+          } else {
+            if (out.length >= most) {
+              refuse(`${entry.name}/: more than ${LIMITS.files} files in data/; ` +
+                     `a stage may hold at most ${LIMITS.files}`);
+            }
+            const file = await new Promise((resolve, reject) => e.file(resolve, reject));
+            file.jogoPath = prefix + e.name;
+            out.push(file);
+          }
+        }
+      }
+    };
+    await walk(entry, entry.name + '/');
+    return out;
+  }
+
+  // What to keep of a chosen or dropped thing before the page reloads to
+  // play it: {name, zip} or {name, folder: [[path, bytes]]}. Sizes are
+  // checked before anything is read.
+  async function fromFiles(list) {
+    if (list.length === 1 && !list[0].webkitRelativePath && !list[0].jogoPath) {
+      const file = list[0];
+      if (file.size > LIMITS.bytes) {
+        refuse(`${file.name}: larger than ${MB}; a stage may unpack to at most ${MB}`);
+      }
+      return { name: file.name.replace(/\.zip$/i, ''), source: file.name,
+               zip: new Uint8Array(await file.arrayBuffer()) };
+    }
+    const first = list[0] ? (list[0].jogoPath || list[0].webkitRelativePath || '') : '';
+    const name = first.split('/')[0] || 'stage';
+    const files = await readFolder(name + '/', list);
+    return { name, source: name + '/', folder: Object.entries(files) };
+  }
+
+  async function fromDrop(dataTransfer) {
+    const items = Array.from(dataTransfer.items || []);
+    const entries = items.map((i) => (i.webkitGetAsEntry ? i.webkitGetAsEntry() : null));
+    const folder = entries.find((e) => e && e.isDirectory);
+    if (folder) {
+      return fromFiles(await droppedFolder(folder));
+    }
+    const files = Array.from(dataTransfer.files || []);
+    if (files.length !== 1) {
+      refuse('Drop one stage: a .zip file or a folder');
+    }
+    return fromFiles(files);
+  }
+
+  // The opened stage, kept in IndexedDB until another one is opened.
+  function database() {
+    return new Promise((resolve, reject) => {
+      if (!window.indexedDB) {
+        reject(new StageError('This browser keeps no files for the page (no IndexedDB)'));
+        return;
+      }
+      const request = indexedDB.open('jogo', 1);
+      request.onupgradeneeded = () => request.result.createObjectStore('stages');
+      request.onsuccess = () => resolve(request.result);
+      request.onerror = () => reject(new StageError(
+        `This browser keeps no files for the page (${request.error && request.error.message})`));
+    });
+  }
+
+  async function keep(stage) {
+    const db = await database();
+    try {
+      await new Promise((resolve, reject) => {
+        const t = db.transaction('stages', 'readwrite');
+        t.objectStore('stages').put(stage, 'opened');
+        t.oncomplete = resolve;
+        t.onerror = t.onabort = () => reject(new StageError(
+          `The browser would not keep the stage (${t.error && t.error.message})`));
+      });
+    } finally {
+      db.close();
+    }
+  }
+
+  async function kept() {
+    const db = await database();
+    try {
+      return await new Promise((resolve, reject) => {
+        const request = db.transaction('stages').objectStore('stages').get('opened');
+        request.onsuccess = () => resolve(request.result);
+        request.onerror = () => reject(new StageError('The opened stage could not be read back'));
+      });
+    } finally {
+      db.close();
+    }
+  }
+
+  // A zip at `link` (relative to the page), from this site only: a link
+  // never makes the page fetch from elsewhere.
+  async function download(link) {
+    let url;
+    try {
+      url = new URL(link, location.href);
+    } catch (error) {
+      refuse(`${link}: not a web address`);
+    }
+    if (url.origin !== location.origin) {
+      refuse(`${link}: only a stage on this site can be opened from a link`);
+    }
+    let response;
+    try {
+      response = await fetch(url);
+    } catch (error) {
+      refuse(`Could not download ${link}: the site could not be reached`);
+    }
+    if (!response.ok) {
+      refuse(`Could not download ${link}: ${response.status} ${response.statusText}`.trim());
+    }
+    const declared = Number(response.headers.get('Content-Length'));
+    if (declared > LIMITS.bytes) {
+      refuse(`${link}: larger than ${MB}; a stage may unpack to at most ${MB}`);
+    }
+    // Read as it comes, to stop at the limit whatever the server said.
+    const reader = response.body.getReader();
+    const chunks = [];
+    let size = 0;
+    for (;;) {
+      const { done, value } = await reader.read();
+      if (done) {
+        break;
+      }
+      size += value.length;
+      if (size > LIMITS.bytes) {
+        reader.cancel();
+        refuse(`${link}: larger than ${MB}; a stage may unpack to at most ${MB}`);
+      }
+      chunks.push(value);
+    }
+    const bytes = new Uint8Array(size);
+    let at = 0;
+    for (const c of chunks) {
+      bytes.set(c, at);
+      at += c.length;
+    }
+    const base = decodeURIComponent(url.pathname.split('/').pop() || 'stage');
+    return { name: base.replace(/\.zip$/i, ''), source: base, zip: bytes };
+  }
+
+  // The stage the page's address asks for: null (the shipped stage), or a
+  // promise of {name, files: {path: bytes}}.
+  function requested() {
+    const query = new URLSearchParams(location.search);
+    let stage = null;
+    if (query.has('stage')) {
+      stage = download(query.get('stage'));
+    } else if (query.has('opened')) {
+      stage = kept().then((s) => s || refuse('No stage is opened in this browser any more'));
+    } else {
+      return null;
+    }
+    return stage.then(async (s) => {
+      if (s.zip) {
+        return { name: s.name, files: await unzip(s.source, s.zip) };
+      }
+      const bytes = new Map(s.folder);
+      const entries = stageEntries(s.source, s.folder.map(([p, b]) => [p, b.length]));
+      return { name: s.name, files: Object.fromEntries(entries.map((e) => [e.path,
+                                                                           bytes.get(e.from)])) };
+    });
+  }
+
+  // Writes the stage's files under /stage/data and makes /stage the working
+  // directory, where the game looks for data/fase1.txt.
+  function mount(FS, stage) {
+    for (const [path, bytes] of Object.entries(stage.files)) {
+      const full = `${ROOT}/${path}`;
+      FS.mkdirTree(full.slice(0, full.lastIndexOf('/')));
+      FS.writeFile(full, bytes);
+    }
+    FS.chdir(ROOT);
+  }
+
+  // Keeps what the player chose and reloads the page to play it.
+  async function open(getStage) {
+    const stage = await getStage();
+    await keep(stage);
+    const next = new URL(location.href);
+    next.search = '?opened';
+    next.hash = '';
+    location.assign(next.href);
+  }
+
+  window.jogoStages = {
+    LIMITS, StageError, requested, mount,
+    openFiles: (list) => open(() => fromFiles(Array.from(list))),
+    openDrop: (dataTransfer) => open(() => fromDrop(dataTransfer)),
+  };
+})();

@@ -1,0 +1,214 @@
+// A player's own stage in the browser: a .zip linked with ?stage=, opened
+// with the page's buttons or dropped, checked by the stage checker before it
+// plays; and every kind of broken zip refused with its line. Every wait is on
+// what the page shows, with a timeout.
+'use strict';
+
+const assert = require('assert/strict');
+const fflate = require('fflate');
+const { after, before, describe, it } = require('node:test');
+
+const h = require('./harness');
+const { COLOURS, stage } = require('./stages');
+
+let server;
+let browser;
+
+before(async () => {
+  server = new h.Server();
+  await server.start();
+  browser = await h.launchBrowser();
+});
+
+after(async () => {
+  if (browser) {
+    await browser.close();
+  }
+  if (server) {
+    await server.stop();
+  }
+});
+
+// A zip of `files` ({'data/fase1.txt': text or bytes}), names as given.
+function zip(files) {
+  const flat = {};
+  for (const [name, body] of Object.entries(files)) {
+    flat[name] = typeof body === 'string' ? fflate.strToU8(body) : body;
+  }
+  return Buffer.from(fflate.zipSync(flat, { level: 9 }));
+}
+
+// The test stage's files under `prefix` ('data/' or 'mine/data/').
+function stageFiles(prefix = 'data/', options) {
+  const files = {};
+  for (const [name, body] of Object.entries(stage(options))) {
+    files[prefix + name] = body;
+  }
+  return files;
+}
+
+// A site with no shipped data package, serving `extra`; a page on it at `query`.
+async function openPage(query, extra = {}) {
+  const url = server.site(null, { extra }) + query;
+  const page = await h.openGame(browser, url);
+  return page;
+}
+
+function pageErrors(page) {
+  return page.consoleLines.filter((line) => line.startsWith('pageerror:'));
+}
+
+async function checkLines(page) {
+  return page.evaluate(() => Array.from(document.querySelectorAll('#check-lines li'),
+                                        (li) => li.textContent));
+}
+
+// The game plays the test stage: its enemy comes down on the canvas.
+async function seesEnemy(page) {
+  await page.waitForFunction(([r, g, b]) => {
+    const data = document.getElementById('canvas').getContext('2d')
+                   .getImageData(0, 0, 800, 600).data;
+    for (let i = 0; i < data.length; i += 4) {
+      if (data[i] === r && data[i + 1] === g && data[i + 2] === b) {
+        return true;
+      }
+    }
+    return false;
+  }, { timeout: 15000, polling: 100 }, COLOURS.enemy.slice(0, 3));
+}
+
+describe('a stage of the player\'s own', () => {
+  it('plays a stage .zip linked with ?stage= (a zip of the stage folder, with folder entries)',
+     async () => {
+       const files = stageFiles('mine/data/', { enemies: [300] });
+       files['mine/README.txt'] = 'not part of the stage';
+       files['mine/data/img/'] = new Uint8Array(0); // a folder entry
+       const page = await openPage('?stage=stages/mine.zip', { 'stages/mine.zip': zip(files) });
+       try {
+         await h.waitPhase(page, 'playing', 30000);
+         await seesEnemy(page);
+         assert.equal(await page.title(), 'mine · Jogo');
+         // Warnings do not stop a stage: they stay in view beside it.
+         assert.deepEqual(await checkLines(page), [
+           'data/npc.txt:3:1: warning: frame data/img/enemy.png has no transparent pixel: ' +
+             'it collides as its whole 40x40 rectangle',
+           'data/pc_1.txt:2:1: warning: frame data/img/ship.png has no transparent pixel: ' +
+             'it collides as its whole 40x30 rectangle',
+           'jogo-check: 0 errors, 2 warnings in 3 data files and 5 images; stage 28000 ms long, ' +
+             '1 enemy, the last at 300 ms',
+         ]);
+         assert.ok(await page.evaluate(() => {
+           const panel = document.getElementById('check');
+           return !panel.hidden && panel.open && panel.getBoundingClientRect().height > 0;
+         }), 'the report is not in view');
+         assert.deepEqual(pageErrors(page), []);
+       } finally {
+         await page.closeAll();
+       }
+     });
+
+  it('checks the stage first: with errors it shows the checker\'s lines and never starts',
+     async () => {
+       const files = stageFiles();
+       files['data/fase1.txt'] = 'data/img/bg.png\nabc\n';
+       const page = await openPage('?stage=broken.zip', { 'broken.zip': zip(files) });
+       try {
+         const shown = await h.waitPhase(page, 'failed', 30000);
+         assert.match(shown, /The stage has errors/);
+         const report = await checkLines(page);
+         assert.ok(report.includes('data/fase1.txt:2:1: error: Stage:: error on file: data/fase1.txt'),
+                   report.join('\n'));
+         assert.match(report[report.length - 1], /^jogo-check: 1 error, /);
+         const started = await page.evaluate(() => window.jogoPage.stats.frames);
+         assert.equal(started, 0);
+         assert.deepEqual(await h.logLines(page), [], 'the game wrote lines: it ran');
+         assert.deepEqual(pageErrors(page), []);
+       } finally {
+         await page.closeAll();
+       }
+     });
+
+  it('opens a zip with "Open a stage…", keeps it, and plays it again after a reload', async () => {
+    const page = await openPage('', {});
+    const file = require('path').join(server.root, 'chosen.zip');
+    require('fs').writeFileSync(file, zip(stageFiles('data/', { enemies: [200] })));
+    try {
+      await h.waitPhase(page, 'failed', 30000); // no shipped data on this site
+      const [chooser] = await Promise.all([page.waitForFileChooser(),
+                                           page.click('#open-stage')]);
+      await Promise.all([page.waitForNavigation(), chooser.accept([file])]);
+      assert.match(page.url(), /\?opened$/);
+      await h.waitPhase(page, 'playing', 30000);
+      await seesEnemy(page);
+      await page.reload();
+      await h.waitPhase(page, 'playing', 30000);
+      assert.equal(await page.title(), 'chosen · Jogo');
+      assert.deepEqual(pageErrors(page), []);
+    } finally {
+      await page.closeAll();
+    }
+  });
+
+  it('plays a zip dropped on the page', async () => {
+    const page = await openPage('', {});
+    try {
+      await h.waitPhase(page, 'failed', 30000);
+      const bytes = Array.from(zip(stageFiles('data/', { enemies: [200] })));
+      await Promise.all([page.waitForNavigation(), page.evaluate((b) => {
+        const transfer = new DataTransfer();
+        transfer.items.add(new File([new Uint8Array(b)], 'dropped.zip'));
+        document.dispatchEvent(new DragEvent('drop', { dataTransfer: transfer, bubbles: true,
+                                                       cancelable: true }));
+      }, bytes)]);
+      await h.waitPhase(page, 'playing', 30000);
+      await seesEnemy(page);
+    } finally {
+      await page.closeAll();
+    }
+  });
+
+  it('refuses every broken zip with its line, and nothing starts', async () => {
+    const good = stageFiles();
+    const many = { ...good };
+    for (let i = 0; i <= 2000; i++) {
+      many[`data/many/${i}.txt`] = '';
+    }
+    const cases = [
+      { name: 'any bytes', zip: Buffer.from('PK\u0003\u0004 this is not a zip at all'),
+        line: /^bad\.zip: not a zip file, or a damaged one/ },
+      { name: 'cut short', zip: zip(good).subarray(0, 3000),
+        line: /^bad\.zip: not a zip file, or a damaged one/ },
+      { name: 'a zip bomb', zip: zip({ ...good, 'data/big.bin': new Uint8Array(80 << 20) }),
+        line: /^bad\.zip: data\/ unpacks to more than 64 MB; a stage may unpack to at most 64 MB$/ },
+      { name: 'a name with ..', zip: zip({ ...good, 'data/../../escape.txt': 'x' }),
+        line: /^bad\.zip: refused: "data\/..\/..\/escape.txt" leaves the stage's folder$/ },
+      { name: 'an absolute name', zip: zip({ ...good, '/etc/data/fase1.txt': 'x' }),
+        line: /^bad\.zip: refused: "\/etc\/data\/fase1.txt" is an absolute name$/ },
+      { name: 'thousands of files', zip: zip(many),
+        line: /^bad\.zip: more than 2000 files in data\/; a stage may hold at most 2000$/ },
+      { name: 'no data folder', zip: zip({ 'fase1.txt': 'x', 'pc_1.txt': 'y' }),
+        line: /^bad\.zip: no data\/ folder in it/ },
+      { name: 'a file where a folder must be', zip: zip({ ...good, 'data/img': 'x' }),
+        line: /^bad\.zip: refused: data\/img is a file, and data\/img\/\S+ needs it to be a folder$/ },
+      { name: 'a link to another site', query: '?stage=http://example.invalid/x.zip',
+        line: /^http:\/\/example.invalid\/x.zip: only a stage on this site can be opened/ },
+      { name: 'a link to nothing', query: '?stage=missing.zip',
+        line: /^Could not download missing.zip: 404 Not Found$/ },
+    ];
+    for (const c of cases) {
+      await (async () => {
+        const page = await openPage(c.query || '?stage=bad.zip', c.zip ? { 'bad.zip': c.zip } : {});
+        try {
+          const shown = await h.waitPhase(page, 'failed', 30000);
+          assert.match(shown, /The stage could not be opened/, c.name);
+          const line = await page.evaluate(() => document.getElementById('error').textContent);
+          assert.match(line, c.line, c.name);
+          assert.equal(await page.evaluate(() => window.jogoPage.stats.frames), 0, c.name);
+          assert.deepEqual(pageErrors(page), [], c.name);
+        } finally {
+          await page.closeAll();
+        }
+      })();
+    }
+  });
+});
