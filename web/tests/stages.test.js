@@ -6,6 +6,8 @@
 
 const assert = require('assert/strict');
 const fflate = require('fflate');
+const fs = require('fs');
+const path = require('path');
 const { after, before, describe, it } = require('node:test');
 
 const h = require('./harness');
@@ -130,8 +132,8 @@ describe('a stage of the player\'s own', () => {
 
   it('opens a zip with "Open a stage…", keeps it, and plays it again after a reload', async () => {
     const page = await openPage('', {});
-    const file = require('path').join(server.root, 'chosen.zip');
-    require('fs').writeFileSync(file, zip(stageFiles('data/', { enemies: [200] })));
+    const file = path.join(server.root, 'chosen.zip');
+    fs.writeFileSync(file, zip(stageFiles('data/', { enemies: [200] })));
     try {
       await h.waitPhase(page, 'failed', 30000); // no shipped data on this site
       const [chooser] = await Promise.all([page.waitForFileChooser(),
@@ -144,6 +146,26 @@ describe('a stage of the player\'s own', () => {
       await h.waitPhase(page, 'playing', 30000);
       assert.equal(await page.title(), 'chosen · Jogo');
       assert.deepEqual(pageErrors(page), []);
+    } finally {
+      await page.closeAll();
+    }
+  });
+
+  it('opens a folder with "Open a folder…": the stage folder, its data/ inside', async () => {
+    const page = await openPage('', {});
+    const folder = path.join(server.root, 'picked');
+    for (const [name, body] of Object.entries(stageFiles('data/', { enemies: [200] }))) {
+      const file = path.join(folder, name);
+      fs.mkdirSync(path.dirname(file), { recursive: true });
+      fs.writeFileSync(file, body);
+    }
+    try {
+      await h.waitPhase(page, 'failed', 30000);
+      const [chooser] = await Promise.all([page.waitForFileChooser(), page.click('#open-dir')]);
+      await Promise.all([page.waitForNavigation(), chooser.accept([folder])]);
+      await h.waitPhase(page, 'playing', 30000);
+      await seesEnemy(page);
+      assert.equal(await page.title(), 'picked · Jogo');
     } finally {
       await page.closeAll();
     }
