@@ -223,6 +223,24 @@
     };
     document.body.appendChild(script);
   }
+  // The stage checker on the stage in the game's file system; the game
+  // starts only when it found no error.
+  function checkThenPlay() {
+    const status = Module.ccall('jogo_check_stage', 'number', [], []);
+    const report = Module.ccall('jogo_check_report', 'string', [], []).trimEnd().split('\n');
+    showCheck(report);
+    if (status !== 0) {
+      failStage('The stage has errors', [], 'Mend them and open the stage again.');
+      return;
+    }
+    // Playing: the report (its warnings, its summary) in a panel of its own.
+    const panel = document.getElementById('check');
+    panel.appendChild(checkList);
+    panel.open = report.length > 1;
+    panel.hidden = false;
+    Module.callMain([]);
+  }
+
   // A stage opened, dropped or linked: read it (with the checks of
   // stagefiles.js), start the game without running it, write the stage into
   // its file system, check it, and play it when it has no error.
@@ -237,19 +255,11 @@
       const started = Module.onRuntimeInitialized;
       Module.onRuntimeInitialized = function () {
         started();
-        const status = Module.ccall('jogo_check_stage', 'number', [], []);
-        const report = Module.ccall('jogo_check_report', 'string', [], []).trimEnd().split('\n');
-        showCheck(report);
-        if (status !== 0) {
-          failStage('The stage has errors', [], 'Mend them and open the stage again.');
-          return;
-        }
-        // Playing: the report (its warnings, its summary) in a panel of its own.
-        const panel = document.getElementById('check');
-        panel.appendChild(checkList);
-        panel.open = report.length > 1;
-        panel.hidden = false;
-        Module.callMain([]);
+        detail.textContent = 'Checking the stage…';
+        // After the page has shown that: the check takes a moment.
+        requestAnimationFrame(function () {
+          setTimeout(checkThenPlay, 0);
+        });
       };
       load('jogo.js');
     }, function (error) {
@@ -305,7 +315,14 @@
     fail('The game could not start', ['This browser cannot run WebAssembly.']);
     return;
   }
-  const wanted = window.jogoStages.requested();
+  const wanted = window.jogoStages.requested(function (bytes, total) {
+    if (total > 0) {
+      progress.max = total;
+      progress.value = bytes;
+    }
+    detail.textContent = 'Downloading the stage: ' + megabytes(bytes) +
+                         (total > 0 ? ' of ' + megabytes(total) : '');
+  });
   if (wanted === null) {
     load('jogo-data.js');
     load('jogo.js');

@@ -244,6 +244,8 @@
       const request = indexedDB.open('jogo', 1);
       request.onupgradeneeded = () => request.result.createObjectStore('stages');
       request.onsuccess = () => resolve(request.result);
+      request.onblocked = () => reject(new StageError(
+        'Another tab of the game holds its stored stage: close it and reload this one'));
       request.onerror = () => reject(new StageError(
         `This browser keeps no files for the page (${request.error && request.error.message})`));
     });
@@ -279,7 +281,7 @@
 
   // A zip at `link` (relative to the page), from this site only: a link
   // never makes the page fetch from elsewhere.
-  async function download(link) {
+  async function download(link, onProgress) {
     let url;
     try {
       url = new URL(link, location.href);
@@ -317,6 +319,7 @@
         refuse(`${link}: larger than ${MB}; a stage may unpack to at most ${MB}`);
       }
       chunks.push(value);
+      onProgress(size, declared || 0);
     }
     const bytes = new Uint8Array(size);
     let at = 0;
@@ -329,12 +332,13 @@
   }
 
   // The stage the page's address asks for: null (the shipped stage), or a
-  // promise of {name, files: {path: bytes}}.
-  function requested() {
+  // promise of {name, files: {path: bytes}}. A download reports its bytes
+  // to onProgress(bytes, total), total 0 when the server does not say.
+  function requested(onProgress) {
     const query = new URLSearchParams(location.search);
     let stage = null;
     if (query.has('stage')) {
-      stage = download(query.get('stage'));
+      stage = download(query.get('stage'), onProgress);
     } else if (query.has('opened')) {
       stage = kept().then((s) => s || refuse('No stage is opened in this browser any more'));
     } else {
