@@ -111,22 +111,30 @@ describe('a stage of the player\'s own', () => {
 
   it('checks the stage first: with errors it shows the checker\'s lines and never starts',
      async () => {
-       const files = stageFiles();
-       files['data/fase1.txt'] = 'data/img/bg.png\nabc\n';
-       const page = await openPage('?stage=broken.zip', { 'broken.zip': zip(files) });
-       try {
-         const shown = await h.waitPhase(page, 'failed', 30000);
-         assert.match(shown, /The stage has errors/);
-         const report = await checkLines(page);
-         assert.ok(report.includes('data/fase1.txt:2:1: error: Stage:: error on file: data/fase1.txt'),
-                   report.join('\n'));
-         assert.match(report[report.length - 1], /^jogo-check: 1 error, /);
-         const started = await page.evaluate(() => window.jogoPage.stats.frames);
-         assert.equal(started, 0);
-         assert.deepEqual(await h.logLines(page), [], 'the game wrote lines: it ran');
-         assert.deepEqual(pageErrors(page), []);
-       } finally {
-         await page.closeAll();
+       const xpm = '/* XPM */\nstatic char *ship[] = {\n"1 1 1 1",\n"a c #ff00ff",\n"a"};\n';
+       const cases = [
+         { name: 'a count that is not a number', file: 'data/fase1.txt',
+           body: 'data/img/bg.png\nabc\n',
+           line: 'data/fase1.txt:2:1: error: Stage:: error on file: data/fase1.txt' },
+         { name: 'an image the browser does not decode (XPM)', file: 'data/img/ship.png', body: xpm,
+           line: 'data/pc_1.txt:2:1: error: SpriteBase:: Error getting spritedata/img/ship.png' },
+       ];
+       for (const c of cases) {
+         const files = stageFiles();
+         files[c.file] = c.body;
+         const page = await openPage('?stage=broken.zip', { 'broken.zip': zip(files) });
+         try {
+           const shown = await h.waitPhase(page, 'failed', 30000);
+           assert.match(shown, /The stage has errors/, c.name);
+           const report = await checkLines(page);
+           assert.ok(report.includes(c.line), `${c.name}:\n${report.join('\n')}`);
+           assert.match(report[report.length - 1], /^jogo-check: 1 error, /, c.name);
+           assert.equal(await page.evaluate(() => window.jogoPage.stats.frames), 0, c.name);
+           assert.deepEqual(await h.logLines(page), [], `${c.name}: the game wrote lines: it ran`);
+           assert.deepEqual(pageErrors(page), [], c.name);
+         } finally {
+           await page.closeAll();
+         }
        }
      });
 
