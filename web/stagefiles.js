@@ -15,6 +15,7 @@
   };
   const MB = (LIMITS.bytes / (1024 * 1024)) + ' MB';
   const ROOT = '/stage';
+  const STALL_MS = 20000; // a download that sends nothing this long is given up
 
   // A refusal the page shows as it is: one line, no stack.
   class StageError extends Error {}
@@ -291,35 +292,62 @@
     if (url.origin !== location.origin) {
       refuse(`${link}: only a stage on this site can be opened from a link`);
     }
-    let response;
-    try {
-      response = await fetch(url);
-    } catch (error) {
-      refuse(`Could not download ${link}: the site could not be reached`);
-    }
-    if (!response.ok) {
-      refuse(`Could not download ${link}: ${response.status} ${response.statusText}`.trim());
-    }
-    const declared = Number(response.headers.get('Content-Length'));
-    if (declared > LIMITS.bytes) {
-      refuse(`${link}: larger than ${MB}; a stage may unpack to at most ${MB}`);
-    }
-    // Read as it comes, to stop at the limit whatever the server said.
-    const reader = response.body.getReader();
+    // A server that stops sending is given up on, rather than leaving the
+    // page on its loading bar for ever.
+    const controller = new AbortController();
+    let stalled = null;
+    const watch = () => {
+      clearTimeout(stalled);
+      stalled = setTimeout(() => controller.abort(), STALL_MS);
+    };
+    const gaveUp = () => refuse(`Could not download ${link}: the site sent nothing for ` +
+                                `${STALL_MS / 1000} s`);
     const chunks = [];
     let size = 0;
-    for (;;) {
-      const { done, value } = await reader.read();
-      if (done) {
-        break;
+    try {
+      watch();
+      let response;
+      try {
+        response = await fetch(url, { signal: controller.signal });
+      } catch (error) {
+        if (controller.signal.aborted) {
+          gaveUp();
+        }
+        refuse(`Could not download ${link}: the site could not be reached`);
       }
-      size += value.length;
-      if (size > LIMITS.bytes) {
-        reader.cancel();
+      if (!response.ok) {
+        refuse(`Could not download ${link}: ${response.status} ${response.statusText}`.trim());
+      }
+      const declared = Number(response.headers.get('Content-Length'));
+      if (declared > LIMITS.bytes) {
         refuse(`${link}: larger than ${MB}; a stage may unpack to at most ${MB}`);
       }
-      chunks.push(value);
-      onProgress(size, declared || 0);
+      // Read as it comes, to stop at the limit whatever the server said.
+      const reader = response.body.getReader();
+      for (;;) {
+        let part;
+        try {
+          watch();
+          part = await reader.read();
+        } catch (error) {
+          if (controller.signal.aborted) {
+            gaveUp();
+          }
+          refuse(`Could not download ${link}: ${error.message}`);
+        }
+        if (part.done) {
+          break;
+        }
+        size += part.value.length;
+        if (size > LIMITS.bytes) {
+          reader.cancel();
+          refuse(`${link}: larger than ${MB}; a stage may unpack to at most ${MB}`);
+        }
+        chunks.push(part.value);
+        onProgress(size, declared || 0);
+      }
+    } finally {
+      clearTimeout(stalled);
     }
     const bytes = new Uint8Array(size);
     let at = 0;
@@ -327,7 +355,12 @@
       bytes.set(c, at);
       at += c.length;
     }
-    const base = decodeURIComponent(url.pathname.split('/').pop() || 'stage');
+    let base = url.pathname.split('/').pop() || 'stage';
+    try {
+      base = decodeURIComponent(base);
+    } catch (error) {
+      // Shown as the address has it.
+    }
     return { name: base.replace(/\.zip$/i, ''), source: base, zip: bytes };
   }
 
