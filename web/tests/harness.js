@@ -243,7 +243,34 @@ function animationFrames(page, count) {
   }), count);
 }
 
+// For a test file: a server and a browser started before its tests (the
+// built game checked first) and stopped after them, as `session.server` and
+// `session.browser`.
+function useBrowser({ before, after }) {
+  const session = { server: null, browser: null };
+  before(async () => {
+    for (const file of ['index.html', 'jogo.js', 'jogo.wasm', 'jogo.data']) {
+      if (!fs.existsSync(path.join(WEB_DIR, file))) {
+        throw new Error(`${file} not built: run make web`);
+      }
+    }
+    session.server = new Server();
+    await session.server.start();
+    session.browser = await launchBrowser();
+  });
+  after(async () => {
+    if (session.browser) {
+      await session.browser.close();
+    }
+    if (session.server) {
+      await session.server.stop();
+    }
+  });
+  return session;
+}
+
 module.exports = {
+  useBrowser,
   SOURCE_DIR, WEB_DIR, Server, launchBrowser, openGame, waitPhase, logLines, waitLine,
   rowHashes, colourBox, animationFrames, packData,
 };

@@ -13,30 +13,12 @@ const h = require('./harness');
 const { bmpFile, gifFile, pngFile } = require('./png');
 const { COLOURS, stage } = require('./stages');
 
-let server;
-let browser;
-
-before(async () => {
-  for (const file of ['index.html', 'jogo.js', 'jogo.wasm', 'jogo.data']) {
-    assert.ok(fs.existsSync(path.join(h.WEB_DIR, file)), `${file} not built: run make web`);
-  }
-  server = new h.Server();
-  await server.start();
-  browser = await h.launchBrowser();
-});
-
-after(async () => {
-  if (browser) {
-    await browser.close();
-  }
-  if (server) {
-    await server.stop();
-  }
-});
+const session = h.useBrowser({ before, after });
 
 // Opens a page on a new site, runs body(page) and closes it.
 async function withGame(data, body, viewport, siteOptions) {
-  const page = await h.openGame(browser, server.site(data, siteOptions), viewport);
+  const page = await h.openGame(session.browser, session.server.site(data, siteOptions),
+                                viewport);
   try {
     await body(page);
   } finally {

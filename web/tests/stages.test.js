@@ -13,23 +13,7 @@ const { after, before, describe, it } = require('node:test');
 const h = require('./harness');
 const { COLOURS, stage } = require('./stages');
 
-let server;
-let browser;
-
-before(async () => {
-  server = new h.Server();
-  await server.start();
-  browser = await h.launchBrowser();
-});
-
-after(async () => {
-  if (browser) {
-    await browser.close();
-  }
-  if (server) {
-    await server.stop();
-  }
-});
+const session = h.useBrowser({ before, after });
 
 // A zip of `files` ({'data/fase1.txt': text or bytes}), names as given.
 function zip(files) {
@@ -51,8 +35,8 @@ function stageFiles(prefix = 'data/', options) {
 
 // A site with no shipped data package, serving `extra`; a page on it at `query`.
 async function openPage(query, extra = {}) {
-  const url = server.site(null, { extra }) + query;
-  const page = await h.openGame(browser, url);
+  const url = session.server.site(null, { extra }) + query;
+  const page = await h.openGame(session.browser, url);
   return page;
 }
 
@@ -140,7 +124,7 @@ describe('a stage of the player\'s own', () => {
 
   it('opens a zip with "Open a stage…", keeps it, and plays it again after a reload', async () => {
     const page = await openPage('', {});
-    const file = path.join(server.root, 'chosen.zip');
+    const file = path.join(session.server.root, 'chosen.zip');
     fs.writeFileSync(file, zip(stageFiles('data/', { enemies: [200] })));
     try {
       await h.waitPhase(page, 'failed', 30000); // no shipped data on this site
@@ -161,7 +145,7 @@ describe('a stage of the player\'s own', () => {
 
   it('opens a folder with "Open a folder…": the stage folder, its data/ inside', async () => {
     const page = await openPage('', {});
-    const folder = path.join(server.root, 'picked');
+    const folder = path.join(session.server.root, 'picked');
     for (const [name, body] of Object.entries(stageFiles('data/', { enemies: [200] }))) {
       const file = path.join(folder, name);
       fs.mkdirSync(path.dirname(file), { recursive: true });
