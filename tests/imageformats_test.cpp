@@ -7,6 +7,7 @@
 #include "SDL_collide.h"
 #include "child.h"
 #include "control.h"
+#include "datafile.h"
 #include "gamedata.h"
 #include "gamelines.h"
 #include "imagefile.h"
@@ -30,6 +31,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <sstream>
 #include <string>
@@ -215,6 +217,69 @@ TEST_F(ImageFormats, AKeptDecodeIsNeverServedForChangedBytes) {
     const SurfacePtr green(LoadImage("b.png"));
     ASSERT_NE(green, nullptr);
     EXPECT_EQ(green->w, 5);
+}
+
+// Files that have not changed for a while are known by their identity (what
+// stat says) instead of being read again: an image or a data file saved
+// again, replaced by a rename or removed after that is never served from
+// what was read before it.
+TEST(ImageLoadSessions, AFileKnownByItsIdentityIsReadAgainOnceChanged) {
+    ScratchDir dir;
+    const auto red = encodePng(solidImage(3, 2, 0xFF0000FF));
+    writeBytes("a.png", red);
+    writeBytes("enemy.txt", std::vector<uint8_t>{'o', 'n', 'e', '\n'});
+    // Settled: changed over a second ago, by the file system's clock.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    FileIdentity id;
+    while (!(settledIdentity("a.png", id) && settledIdentity("enemy.txt", id))) {
+        ASSERT_LT(std::chrono::steady_clock::now(), deadline) << "the files never settled";
+        usleep(50 * 1000);
+    }
+    ImageLoadSession session;
+    const auto width = [](const char* file) {
+        const SurfacePtr s(LoadImage(file));
+        return s ? s->w : -1;
+    };
+    const auto text = [](const char* file) {
+        std::string out;
+        return readDataFile(file, out) ? out : "(refused)";
+    };
+    struct Step {
+        const char* what;
+        std::function<void()> change;
+        int width;
+        const char* text;
+    };
+    const std::vector<Step> steps = {
+        {"read first", [] {}, 3, "one\n"},
+        {"read again unchanged", [] {}, 3, "one\n"},
+        {"saved again",
+         [] {
+             writeBytes("a.png", encodePng(solidImage(4, 1, 0x0000FFFF)));
+             writeBytes("enemy.txt", std::vector<uint8_t>{'t', 'w', 'o', '\n'});
+         },
+         4, "two\n"},
+        {"replaced by a rename",
+         [] {
+             writeBytes("new.png", encodePng(solidImage(7, 1, 0x00FF00FF)));
+             writeBytes("new.txt", std::vector<uint8_t>{'t', 'h', 'r', 'e', 'e'});
+             std::rename("new.png", "a.png");
+             std::rename("new.txt", "enemy.txt");
+         },
+         7, "three"},
+        {"removed",
+         [] {
+             std::remove("a.png");
+             std::remove("enemy.txt");
+         },
+         -1, "(refused)"},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.what);
+        step.change();
+        EXPECT_EQ(width("a.png"), step.width);
+        EXPECT_EQ(text("enemy.txt"), step.text);
+    }
 }
 
 // The loader walks a file by the format its first bytes name and then lets

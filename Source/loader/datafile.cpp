@@ -3,8 +3,10 @@
 #include <algorithm>
 #include <cerrno>
 #include <fcntl.h>
-#include <sys/stat.h>
+#include <time.h>
 #include <unistd.h>
+#include <unordered_map>
+#include <utility>
 
 namespace {
 
@@ -38,9 +40,71 @@ ssize_t readFully(int fd, char* to, size_t size) {
     return static_cast<ssize_t>(done);
 }
 
+// The files kept by the open sessions: by name, as the file was when read.
+struct Kept {
+    int sessions = 0;
+    std::unordered_map<std::string, std::pair<FileIdentity, std::string>> files;
+};
+Kept kept;
+
+bool readWhole(const std::string& path, std::string& out, HeadTest wanted);
+
 } // namespace
 
+bool FileIdentity::operator==(const FileIdentity& o) const {
+    return device == o.device && inode == o.inode && size == o.size &&
+           modified.tv_sec == o.modified.tv_sec && modified.tv_nsec == o.modified.tv_nsec &&
+           changed.tv_sec == o.changed.tv_sec && changed.tv_nsec == o.changed.tv_nsec;
+}
+
+bool settledIdentity(const std::string& path, FileIdentity& out) {
+    struct stat s;
+    struct timespec now;
+    if (stat(path.c_str(), &s) != 0 || !S_ISREG(s.st_mode) ||
+        clock_gettime(CLOCK_REALTIME, &now) != 0 || s.st_ctim.tv_sec + 1 >= now.tv_sec) {
+        return false;
+    }
+    out = {s.st_dev, s.st_ino, s.st_size, s.st_mtim, s.st_ctim};
+    return true;
+}
+
+DataFileSession::DataFileSession() {
+    ++kept.sessions;
+}
+
+DataFileSession::~DataFileSession() {
+    if (--kept.sessions == 0) {
+        kept.files.clear();
+    }
+}
+
 bool readDataFile(const std::string& path, std::string& out, HeadTest wanted) {
+    if (kept.sessions == 0 || wanted != nullptr) {
+        return readWhole(path, out, wanted);
+    }
+    // Before the file is read: a file that changes afterwards has another
+    // identity the next time it is named.
+    FileIdentity before;
+    const bool known = settledIdentity(path, before);
+    if (known) {
+        const auto named = kept.files.find(path);
+        if (named != kept.files.end() && named->second.first == before) {
+            out = named->second.second;
+            return true;
+        }
+    }
+    if (!readWhole(path, out, nullptr)) {
+        return false;
+    }
+    if (known) {
+        kept.files.insert_or_assign(path, std::make_pair(before, out));
+    }
+    return true;
+}
+
+namespace {
+
+bool readWhole(const std::string& path, std::string& out, HeadTest wanted) {
     out.clear();
     // O_NONBLOCK: opening a FIFO for reading would otherwise wait for a writer.
     Descriptor file{open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC)};
@@ -70,3 +134,5 @@ bool readDataFile(const std::string& path, std::string& out, HeadTest wanted) {
     }
     return true;
 }
+
+} // namespace

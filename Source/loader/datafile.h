@@ -3,6 +3,8 @@
 
 // Reading a file that a data file names, whole, before any reader looks at it.
 
+#include <sys/stat.h>
+
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -20,6 +22,39 @@ using HeadTest = bool (*)(const uint8_t* head, size_t size);
 // (when given) turns down its first bytes. A name that leads to a directory,
 // a FIFO or a device is refused without reading from it: a FIFO may never be
 // written to and a device may never end.
+//
+// While a DataFileSession lives, a file read with no `wanted` test and read
+// again unchanged (by its FileIdentity, once settled) is served from the
+// first read, with one stat in place of reading it again.
 bool readDataFile(const std::string& path, std::string& out, HeadTest wanted = nullptr);
+
+// What a file on disk is, as far as stat tells: any write to it changes its
+// change time (which no program can set back), a save by renaming changes
+// its inode. The file system's clock ticks coarsely (milliseconds), so a
+// file changed within the last second is not told apart by it.
+struct FileIdentity {
+    dev_t device;
+    ino_t inode;
+    off_t size;
+    struct timespec modified;
+    struct timespec changed;
+    bool operator==(const FileIdentity& o) const;
+};
+
+// True, with its identity in `out`, when `path` is a regular file last
+// changed over a second ago (a change from now on gets a later change time,
+// so an equal identity later means the same content).
+bool settledIdentity(const std::string& path, FileIdentity& out);
+
+// Keeps the data files read while one lives (see readDataFile). Sessions
+// nest; what they kept is dropped when the outermost one ends, so nothing is
+// held once a stage has loaded.
+class DataFileSession {
+  public:
+    DataFileSession();
+    ~DataFileSession();
+    DataFileSession(const DataFileSession&) = delete;
+    DataFileSession& operator=(const DataFileSession&) = delete;
+};
 
 #endif

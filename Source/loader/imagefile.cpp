@@ -5,8 +5,6 @@
 #include "platform.h"
 
 #include <SDL.h>
-#include <sys/stat.h>
-#include <time.h>
 
 #include <algorithm>
 #include <cstring>
@@ -21,34 +19,6 @@ struct FreeImage {
     void operator()(SDL_Surface* s) const { SDL_FreeSurface(s); }
 };
 
-// What a file on disk is, as far as stat tells: any write to it changes its
-// change time (which no program can set back), a save by renaming changes
-// its inode. The file system's clock ticks coarsely (milliseconds), so a
-// file changed within the last second is not told by it: see settled().
-struct FileIdentity {
-    dev_t device;
-    ino_t inode;
-    off_t size;
-    struct timespec modified;
-    struct timespec changed;
-
-    explicit FileIdentity(const struct stat& s)
-        : device(s.st_dev), inode(s.st_ino), size(s.st_size), modified(s.st_mtim),
-          changed(s.st_ctim) {}
-    bool operator==(const FileIdentity& o) const {
-        return device == o.device && inode == o.inode && size == o.size &&
-               modified.tv_sec == o.modified.tv_sec && modified.tv_nsec == o.modified.tv_nsec &&
-               changed.tv_sec == o.changed.tv_sec && changed.tv_nsec == o.changed.tv_nsec;
-    }
-};
-
-// True when the file was last changed over a second ago: a change from now
-// on gets a later change time.
-bool settled(const struct stat& s) {
-    struct timespec now;
-    return clock_gettime(CLOCK_REALTIME, &now) == 0 && s.st_ctim.tv_sec + 1 < now.tv_sec;
-}
-
 // The decodes kept by the open sessions, by the name's extension, a zero
 // byte and the file's content; and by name, the file as it was when it was
 // read, so that a file named again unchanged is not read again.
@@ -56,6 +26,8 @@ struct Kept {
     int sessions = 0;
     std::unordered_map<std::string, std::unique_ptr<SDL_Surface, FreeImage>> decodes;
     std::unordered_map<std::string, std::pair<FileIdentity, const SDL_Surface*>> byName;
+    // The data files read meanwhile: each enemy reads its own file.
+    std::unique_ptr<DataFileSession> dataFiles;
 };
 Kept kept;
 
@@ -123,13 +95,16 @@ SDL_Surface* CopyImage(const SDL_Surface* s) {
 }
 
 ImageLoadSession::ImageLoadSession() {
-    ++kept.sessions;
+    if (kept.sessions++ == 0) {
+        kept.dataFiles = std::make_unique<DataFileSession>();
+    }
 }
 
 ImageLoadSession::~ImageLoadSession() {
     if (--kept.sessions == 0) {
         kept.byName.clear();
         kept.decodes.clear();
+        kept.dataFiles.reset();
     }
 }
 
@@ -137,12 +112,11 @@ SDL_Surface* LoadImage(const std::string& file) {
     const std::string extension = imageExtension(file);
     // Before the file is read: a file that changes afterwards has another
     // identity the next time it is named.
-    struct stat before;
-    const bool known = kept.sessions > 0 && stat(file.c_str(), &before) == 0 &&
-                       S_ISREG(before.st_mode) && settled(before);
+    FileIdentity before;
+    const bool known = kept.sessions > 0 && settledIdentity(file, before);
     if (known) {
         const auto named = kept.byName.find(file);
-        if (named != kept.byName.end() && named->second.first == FileIdentity(before)) {
+        if (named != kept.byName.end() && named->second.first == before) {
             return CopyImage(named->second.second);
         }
     }
@@ -172,7 +146,7 @@ SDL_Surface* LoadImage(const std::string& file) {
     }
     SDL_Surface* decoded = found->second.get();
     if (known) {
-        kept.byName.insert_or_assign(file, std::make_pair(FileIdentity(before), decoded));
+        kept.byName.insert_or_assign(file, std::make_pair(before, decoded));
     }
     return first ? decoded : CopyImage(decoded);
 }

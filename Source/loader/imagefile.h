@@ -32,7 +32,8 @@
 // never kept, so it is refused again each time it is named.
 SDL_Surface* LoadImage(const std::string& file);
 
-// Decodes each distinct image once while it lives: a stage opens one while it
+// Decodes each distinct image once while it lives, and reads each unchanged
+// data file once (a DataFileSession, datafile.h): a stage opens one while it
 // loads. Sessions nest (the outermost one keeps the decodes); whatever they
 // kept is freed when the outermost one ends, so nothing is held once loading
 // is over.
