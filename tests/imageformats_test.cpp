@@ -228,13 +228,17 @@ TEST(ImageLoadSessions, AFileKnownByItsIdentityIsReadAgainOnceChanged) {
     const auto red = encodePng(solidImage(3, 2, 0xFF0000FF));
     writeBytes("a.png", red);
     writeBytes("enemy.txt", std::vector<uint8_t>{'o', 'n', 'e', '\n'});
-    // Settled: changed over a second ago, by the file system's clock.
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    FileIdentity id;
-    while (!(settledIdentity("a.png", id) && settledIdentity("enemy.txt", id))) {
-        ASSERT_LT(std::chrono::steady_clock::now(), deadline) << "the files never settled";
-        usleep(50 * 1000);
-    }
+    // Settled: changed over a second ago, by the file system's clock. Only
+    // then is a file known by its identity, so each change is let settle:
+    // otherwise the file would be read again anyway.
+    const auto settle = [] {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        FileIdentity id;
+        while (!(settledIdentity("a.png", id) && settledIdentity("enemy.txt", id))) {
+            ASSERT_LT(std::chrono::steady_clock::now(), deadline) << "the files never settled";
+            usleep(50 * 1000);
+        }
+    };
     ImageLoadSession session;
     const auto width = [](const char* file) {
         const SurfacePtr s(LoadImage(file));
@@ -251,20 +255,22 @@ TEST(ImageLoadSessions, AFileKnownByItsIdentityIsReadAgainOnceChanged) {
         const char* text;
     };
     const std::vector<Step> steps = {
-        {"read first", [] {}, 3, "one\n"},
+        {"read first", settle, 3, "one\n"},
         {"read again unchanged", [] {}, 3, "one\n"},
         {"saved again",
-         [] {
+         [&] {
              writeBytes("a.png", encodePng(solidImage(4, 1, 0x0000FFFF)));
              writeBytes("enemy.txt", std::vector<uint8_t>{'t', 'w', 'o', '\n'});
+             settle();
          },
          4, "two\n"},
         {"replaced by a rename",
-         [] {
+         [&] {
              writeBytes("new.png", encodePng(solidImage(7, 1, 0x00FF00FF)));
              writeBytes("new.txt", std::vector<uint8_t>{'t', 'h', 'r', 'e', 'e'});
              std::rename("new.png", "a.png");
              std::rename("new.txt", "enemy.txt");
+             settle();
          },
          7, "three"},
         {"removed",
