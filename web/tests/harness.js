@@ -17,7 +17,9 @@ const FILE_PACKAGER =
 const CHROMIUM = process.env.JOGO_CHROMIUM || '/usr/bin/chromium';
 
 // The page and the game, as `make web` built them; the data package apart.
-const GAME_FILES = ['index.html', 'page.js', 'page.css', 'jogo.js', 'jogo.wasm'];
+const GAME_FILES = ['index.html', 'page.js', 'page.css', 'devices.js', 'sw.js',
+                    'manifest.webmanifest', 'icons/icon-192.png', 'icons/icon-512.png', 'jogo.js',
+                    'jogo.wasm'];
 const DATA_FILES = ['jogo.data', 'jogo-data.js'];
 
 const TYPES = {
@@ -26,6 +28,8 @@ const TYPES = {
   '.css': 'text/css; charset=utf-8',
   '.wasm': 'application/wasm',
   '.data': 'application/octet-stream',
+  '.png': 'image/png',
+  '.webmanifest': 'application/manifest+json',
 };
 
 // A folder of sites, one per test, served at http://127.0.0.1:PORT/NAME/.
@@ -71,6 +75,7 @@ class Server {
     const dir = path.join(this.root, name);
     fs.mkdirSync(dir);
     for (const file of GAME_FILES.filter((f) => !without.includes(f))) {
+      fs.mkdirSync(path.dirname(path.join(dir, file)), { recursive: true });
       fs.symlinkSync(path.join(WEB_DIR, file), path.join(dir, file));
     }
     if (data === undefined) {
