@@ -88,8 +88,17 @@ class Server {
     return `${this.base}/${name}/index.html`;
   }
 
+  // Stops answering at once, as a server that went away: its port refuses.
+  async halt() {
+    if (this.server.listening) {
+      const closed = new Promise((resolve) => this.server.close(resolve));
+      this.server.closeAllConnections();
+      await closed;
+    }
+  }
+
   async stop() {
-    await new Promise((resolve) => this.server.close(resolve));
+    await this.halt();
     fs.rmSync(this.root, { recursive: true, force: true });
   }
 }
@@ -136,15 +145,18 @@ async function launchBrowser() {
 }
 
 // One page in a context of its own, at `url`, in a window of `width` x
-// `height` CSS pixels, downloading at most `bytesPerSecond` if given. The
-// page's console goes to `page.consoleLines`.
-async function openGame(browser, url, { width = 1000, height = 700, bytesPerSecond } = {}) {
+// `height` CSS pixels, downloading at most `bytesPerSecond` if given, on a
+// touch screen (a phone's) if `touch`. The page's console goes to
+// `page.consoleLines`.
+async function openGame(browser, url,
+                        { width = 1000, height = 700, bytesPerSecond, touch = false } = {}) {
   const context = await browser.createBrowserContext();
   const page = await context.newPage();
   page.consoleLines = [];
   page.on('console', (message) => page.consoleLines.push(message.text()));
   page.on('pageerror', (error) => page.consoleLines.push(`pageerror: ${error.message}`));
-  await page.setViewport({ width, height });
+  await page.setViewport({ width, height, hasTouch: touch, isMobile: touch,
+                           isLandscape: touch && width > height });
   if (bytesPerSecond) {
     await page.emulateNetworkConditions({ download: bytesPerSecond, upload: bytesPerSecond,
                                           latency: 0 });
