@@ -8,10 +8,10 @@
 
 const CACHE = 'jogo';
 // What a visit needs before the game's first frame; fetched on install, since
-// the first visit's own downloads happen before this worker exists.
-const PRECACHE = ['index.html', 'page.js', 'page.css', 'devices.js',
-                  'manifest.webmanifest', 'icons/icon-192.png', 'icons/icon-512.png',
-                  'jogo.js', 'jogo.wasm', 'jogo-data.js', 'jogo.data'];
+// the first visit's own downloads happen before this worker exists. The
+// home-screen icons are the browser's to fetch when it installs the game.
+const PRECACHE = ['index.html', 'page.js', 'page.css', 'devices.js', 'manifest.webmanifest',
+                  'icons/icon-48.png', 'jogo.js', 'jogo.wasm', 'jogo-data.js', 'jogo.data'];
 
 self.addEventListener('install', function (event) {
   event.waitUntil(caches.open(CACHE).then((cache) => cache.addAll(PRECACHE))

@@ -16,8 +16,9 @@ from .sprites import PLAYER_SIZE, draw_player
 
 ICON_SIZES = (48, 64, 128, 256)
 ICON_DIR = "packaging/icons"
-# What a phone puts on its home screen and shows while the web game starts.
-WEB_ICON_SIZES = (192, 512)
+# The web page's favicon (48), and what a phone puts on its home screen and
+# shows while the web game starts (192, 512).
+WEB_ICON_SIZES = (48, 192, 512)
 WEB_ICON_DIR = "web/icons"
 
 
