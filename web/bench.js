@@ -147,9 +147,12 @@ async function main() {
     // The page's own code, libraries and icons on a first visit: what the page
     // fetched, the service worker and what it keeps for offline play, less the
     // game and its data.
-    const precache = JSON.parse(
-      /const PRECACHE = (\[[^\]]*\])/.exec(fs.readFileSync(path.join(h.WEB_DIR, 'sw.js'), 'utf8'))[1]
-        .replace(/'/g, '"'));
+    // (A build without the worker, such as an older one, has no precache.)
+    const worker = path.join(h.WEB_DIR, 'sw.js');
+    const precache = fs.existsSync(worker)
+      ? JSON.parse(/const PRECACHE = (\[[^\]]*\])/.exec(fs.readFileSync(worker, 'utf8'))[1]
+                     .replace(/'/g, '"'))
+      : [];
     const pageFiles = [...new Set(names.concat(['sw.js'], precache))]
       .filter((name) => !GAME.has(name) && fs.existsSync(path.join(h.WEB_DIR, name))).sort();
     let page = 0;
