@@ -15,9 +15,9 @@ const h = require('./tests/harness');
 const BUDGET_MS = 1000 / 60;
 const GOALS = { firstFrameMs: 2000, fps: 60, downloadBytes: 5e6, pageAddedBytes: 100e3 };
 // The page code of main's build before the page learnt touch, fullscreen and
-// offline play (index.html, page.js, page.css at 33d6fd7), gzip -9: what the
-// page's additions are counted from.
-const MAIN_PAGE_GZIP = 597 + 2510 + 742;
+// offline play (index.html, page.js, page.css at 33d6fd7), as this benchmark
+// measures it: what the page's additions are counted from.
+const MAIN_PAGE_GZIP = 581 + 2483 + 730;
 // The game and its data: not page code.
 const GAME = new Set(['jogo.js', 'jogo.wasm', 'jogo.data', 'jogo-data.js']);
 
