@@ -46,8 +46,8 @@
   const help = element('p', { id: 'help' }, document.body);
   const HOW = touch ? 'Steer with the pad; End stops the game.'
                     : 'Arrow keys steer; Escape ends the game; F for fullscreen.';
-  const AFTER_HIT = touch ? 'Your ship is gone: tap End to end the game.'
-                          : 'Your ship is gone: press Escape to end the game.';
+  const AFTER_HIT = touch ? 'Ship lost: tap End to end the game.'
+                          : 'Ship lost: press Escape to end the game.';
   help.textContent = HOW;
   window.addEventListener('jogo-line', function (event) {
     if (event.detail === 'Control:: NPC/PC collision' && phase() === 'playing') {
@@ -136,14 +136,15 @@
   // --- Fullscreen -------------------------------------------------------------
   // A button and the F key (the game ignores F). In fullscreen the browser
   // takes Escape to leave it; should it still hand the key to the page, the
-  // game does not see it, so leaving fullscreen never ends the game.
+  // page leaves fullscreen itself and the game does not see the key (nor its
+  // release just after): leaving fullscreen never ends the game.
   if (document.fullscreenEnabled) {
     const button = element('button', { id: 'fullscreen', type: 'button',
                                         title: 'Fullscreen (F)' }, document.body);
     // Four corners, drawn: no font is sure to have a glyph for it.
     button.innerHTML = '<svg viewBox="0 0 16 16" width="18" height="18" fill="none" ' +
-                       'stroke="currentColor" stroke-width="2"><path d="M1 6V1h5M10 1h5v5' +
-                       'M15 10v5h-5M6 15H1v-5"/></svg>';
+                       'stroke="currentColor" stroke-width="2"><path d="M1 5V1h4M11 1h4v4' +
+                       'M15 11v4h-4M5 15H1v-4"/></svg>';
     button.setAttribute('aria-label', 'Fullscreen');
     const toggle = function () {
       if (document.fullscreenElement) {
@@ -173,6 +174,9 @@
           (document.fullscreenElement || performance.now() - leftAt < 500)) {
         event.stopPropagation();
         swallowUp = true;
+        if (document.fullscreenElement) {
+          document.exitFullscreen().catch(function () {});
+        }
       }
     }, true);
     // The game ends on Escape's release too.

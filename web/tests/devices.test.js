@@ -179,19 +179,15 @@ describe('fullscreen', () => {
      async () => {
        await withGame(stage(), DESKTOP, async (page) => {
          await h.waitPhase(page, 'playing');
-         const full = () => page.evaluate(() => document.fullscreenElement !== null);
-
          await page.click('#fullscreen');
          await page.waitForFunction(() => document.fullscreenElement !== null, { timeout: 5000 });
+         // Headless Chromium hands Escape to the page: it leaves fullscreen.
          await page.keyboard.press('Escape');
+         await page.waitForFunction(() => document.fullscreenElement === null, { timeout: 5000 });
          await h.animationFrames(page, 10);
          assert.equal(await page.evaluate(() => document.body.dataset.phase), 'playing',
                       'Escape in fullscreen ended the game');
 
-         if (await full()) {
-           await page.click('#fullscreen');
-         }
-         await page.waitForFunction(() => document.fullscreenElement === null, { timeout: 5000 });
          await page.keyboard.press('f');
          await page.waitForFunction(() => document.fullscreenElement !== null, { timeout: 5000 });
          await page.keyboard.press('f');
