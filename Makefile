@@ -128,7 +128,8 @@ web/node_modules/.installed: web/package.json web/package-lock.json
 	touch $@
 
 web-test: web web/node_modules/.installed
-	cd web && JOGO_WEB_DIR=$(CURDIR)/$(WEB_DIR) node --test tests/page.test.js tests/stages.test.js
+	cd web && JOGO_WEB_DIR=$(CURDIR)/$(WEB_DIR) node --test tests/page.test.js tests/devices.test.js \
+	    tests/stages.test.js
 
 web-bench: web web/node_modules/.installed
 	cd web && JOGO_WEB_DIR=$(CURDIR)/$(WEB_DIR) node bench.js

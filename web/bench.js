@@ -13,7 +13,17 @@ const zlib = require('zlib');
 const h = require('./tests/harness');
 
 const BUDGET_MS = 1000 / 60;
-const GOALS = { firstFrameMs: 2000, fps: 60, downloadBytes: 5e6 };
+const GOALS = { firstFrameMs: 2000, fps: 60, downloadBytes: 5e6, pageAddedBytes: 100e3 };
+// The page code of main's build before the page learnt touch, fullscreen and
+// offline play (index.html, page.js, page.css at 33d6fd7), as this benchmark
+// measures it: what the page's additions are counted from.
+const MAIN_PAGE_GZIP = 581 + 2483 + 730;
+// The game and its data: not page code.
+const GAME = new Set(['jogo.js', 'jogo.wasm', 'jogo.data', 'jogo-data.js']);
+
+function gzipSize(name) {
+  return zlib.gzipSync(fs.readFileSync(path.join(h.WEB_DIR, name)), { level: 9 }).length;
+}
 
 function option(name, fallback) {
   const i = process.argv.indexOf(`--${name}`);
@@ -114,11 +124,14 @@ async function main() {
     // web server sends them.
     let raw = 0;
     let gzipped = 0;
-    const names = [...new Set(requested.map((u) => path.basename(new URL(u).pathname)))];
+    const site = new URL('.', url).pathname;
+    const names = [...new Set(requested.map((u) => new URL(u).pathname)
+                                       .filter((p) => p.startsWith(site))
+                                       .map((p) => p.slice(site.length) || 'index.html'))];
     for (const name of names) {
       const file = path.join(h.WEB_DIR, name);
       if (!fs.existsSync(file)) {
-        continue; // favicon.ico: there is none
+        continue;
       }
       const body = fs.readFileSync(file);
       const packed = zlib.gzipSync(body, { level: 9 }).length;
@@ -130,6 +143,32 @@ async function main() {
         gzipped < GOALS.downloadBytes);
     row('download, as stored (MB)', (raw / 1e6).toFixed(2));
     failed = failed || gzipped >= GOALS.downloadBytes;
+
+    // The page's own code, libraries and icons on a first visit: what the page
+    // fetched, the service worker and what it keeps for offline play, less the
+    // game and its data.
+    // (A build without the worker, such as an older one, has no precache.)
+    const worker = path.join(h.WEB_DIR, 'sw.js');
+    const precache = fs.existsSync(worker)
+      ? JSON.parse(/const PRECACHE = (\[[^\]]*\])/.exec(fs.readFileSync(worker, 'utf8'))[1]
+                     .replace(/'/g, '"'))
+      : [];
+    const pageFiles = [...new Set(names.concat(['sw.js'], precache))]
+      .filter((name) => !GAME.has(name) && fs.existsSync(path.join(h.WEB_DIR, name))).sort();
+    let page = 0;
+    for (const name of pageFiles) {
+      page += gzipSize(name);
+    }
+    row('page code on a first visit, gzip (KB)', (page / 1e3).toFixed(1));
+    row('  files', pageFiles.join(' '));
+    row('  added to main\'s page, gzip (KB)', ((page - MAIN_PAGE_GZIP) / 1e3).toFixed(1), '< 100',
+        page - MAIN_PAGE_GZIP < GOALS.pageAddedBytes);
+    let kept = 0;
+    for (const name of precache) {
+      kept += gzipSize(name);
+    }
+    row(`service worker precache, ${precache.length} files, gzip (MB)`, (kept / 1e6).toFixed(2));
+    failed = failed || page - MAIN_PAGE_GZIP >= GOALS.pageAddedBytes;
   } finally {
     await browser.close();
     await server.stop();

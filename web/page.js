@@ -50,26 +50,27 @@
 
   // The game stopped on its own error: its lines on standard error, or, when
   // it wrote none there (the frame table reports on standard output), the
-  // last line it wrote at all.
-  function fail(heading, lines) {
+  // last line it wrote at all. `advice` replaces the offer of a reload
+  // where one cannot help.
+  function fail(heading, lines, advice) {
     if (phase === 'over' || phase === 'failed') {
       return;
     }
     show('failed', heading);
     errorLines.textContent = lines.join('\n');
     errorLines.hidden = lines.length === 0;
-    detail.textContent = 'Reload the page to try again.';
+    detail.textContent = advice || 'Reload the page to try again.';
     again.textContent = 'Reload';
-    again.hidden = false;
-    again.focus();
+    again.hidden = Boolean(advice);
+    if (!advice) {
+      again.focus();
+    }
   }
 
   // A stage of the player's own that cannot be played: the reason, with no
   // reload (it would meet the same stage) but the way to another stage.
   function failStage(heading, lines, advice) {
-    fail(heading, lines);
-    detail.textContent = advice;
-    again.hidden = true;
+    fail(heading, lines, advice);
     shipped.hidden = false;
   }
 
@@ -135,6 +136,7 @@
       }
       lastOutLine = line;
       addLogLine(line, 'out');
+      window.dispatchEvent(new CustomEvent('jogo-line', { detail: line }));
     },
     printErr: function (line) {
       errLines.push(line);
@@ -206,6 +208,12 @@
          errLines.concat([message]));
   });
   window.addEventListener('unhandledrejection', function (event) {
+    // ...or, once the game has yielded a frame, exit() reaches the page as
+    // the rejection of the promise that resumed it.
+    if (event.reason && event.reason.name === 'ExitStatus') {
+      event.preventDefault();
+      return;
+    }
     fail(phase === 'loading' ? 'The game could not start' : 'The game stopped',
          errLines.concat([String(event.reason)]));
   });
@@ -311,6 +319,14 @@
   });
 
   show('loading', 'Loading…');
+  // A page opened from a file may not fetch the game's files.
+  if (location.protocol === 'file:') {
+    fail('The game needs a web server', [],
+         'Browsers do not run it from a file. Serve this folder and open its address: ' +
+         'make web-serve in the source tree, or python3 -m http.server in this folder, ' +
+         'then http://127.0.0.1:8000/');
+    return;
+  }
   if (typeof WebAssembly !== 'object') {
     fail('The game could not start', ['This browser cannot run WebAssembly.']);
     return;

@@ -6,12 +6,13 @@
 #include <SDL_image.h>
 #include <emscripten.h>
 
-// Waits for the browser's next animation frame. Meanwhile the page paints the
-// canvas and queues the keys; the frame loop itself stays an ordinary loop
-// (the build unwinds and resumes it around this wait). The page hears of every
-// frame, with the milliseconds the game worked on it since it last resumed
-// (null for the first). The body goes through the preprocessor as tokens, so
-// it has no `===`.
+// Waits for the browser's next animation frame, and while the page is hidden
+// for it to show again (a hidden page may still get animation frames). The
+// page paints the canvas and queues the keys meanwhile; the frame loop itself
+// stays an ordinary loop (the build unwinds and resumes it around this wait).
+// The page hears of every frame, with the milliseconds the game worked on it
+// since it last resumed (null for the first). The body goes through the
+// preprocessor as tokens, so it has no `===`.
 // clang-format off
 EM_ASYNC_JS(void, waitForAnimationFrame, (), {
     var resumed = Module["gameResumedAt"];
@@ -19,7 +20,35 @@ EM_ASYNC_JS(void, waitForAnimationFrame, (), {
         Module["onGameFrame"](resumed ? performance.now() - resumed : null);
     }
     await new Promise(function(resolve) { requestAnimationFrame(resolve); });
+    while (document.visibilityState == "hidden") {
+        await new Promise(function(resolve) {
+            document.addEventListener("visibilitychange", resolve, { once: true });
+        });
+    }
     Module["gameResumedAt"] = performance.now();
+});
+
+// Milliseconds the page has spent hidden since the game first asked, counted
+// from the page's visibilitychange events.
+EM_JS(double, pageHiddenMs, (), {
+    var seen = Module["pageHidden"];
+    if (!seen) {
+        seen = Module["pageHidden"] = { total: 0, since: null };
+        var note = function() {
+            var now = performance.now();
+            if (document.visibilityState == "hidden") {
+                if (seen.since == null) {
+                    seen.since = now;
+                }
+            } else if (seen.since != null) {
+                seen.total += now - seen.since;
+                seen.since = null;
+            }
+        };
+        document.addEventListener("visibilitychange", note);
+        note();
+    }
+    return seen.total + (seen.since == null ? 0 : performance.now() - seen.since);
 });
 // clang-format on
 
@@ -46,12 +75,27 @@ uint8_t surfaceAlpha(const SDL_Surface* /*s*/) {
 void copyKeyAndAlpha(const SDL_Surface* /*from*/, SDL_Surface* /*to*/) {}
 
 // The game's clock in the browser: SDL's counter once the screen is open, 0
-// until then. The browser's SDL reads garbage before its first SDL_Init and
-// restarts the counter at every SDL_Init, so the screen's is the one that
-// counts: stage time runs from the moment the canvas opens, as natively it
-// runs from the end of loading, and nothing jumps back.
+// until then, less the time the page has been hidden since (the frame loop
+// waits then, so a stage resumes where it was rather than releasing at once
+// every enemy due meanwhile). The browser's SDL reads garbage before its
+// first SDL_Init and restarts the counter at every SDL_Init, so the screen's
+// is the one that counts: stage time runs from the moment the canvas opens,
+// as natively it runs from the end of loading, and nothing jumps back.
 int platformTicks() {
-    return SDL_GetVideoSurface() != nullptr ? static_cast<int>(SDL_GetTicks()) : 0;
+    static double hiddenAtOpen = -1.0;
+    static int last = 0;
+    if (SDL_GetVideoSurface() == nullptr) {
+        return 0;
+    }
+    const double hidden = pageHiddenMs();
+    if (hiddenAtOpen < 0.0) {
+        hiddenAtOpen = hidden;
+    }
+    // SDL counts on the wall clock, the hidden time on the page's: never
+    // let their rounding take the game back a millisecond.
+    const int now = static_cast<int>(static_cast<double>(SDL_GetTicks()) - (hidden - hiddenAtOpen));
+    last = now > last ? now : last;
+    return last;
 }
 
 // The browser's SDL_image is a layer of emscripten's with one decoder,

@@ -1,5 +1,6 @@
 """The asset tool: draws every image and writes every data file the game
-ships under data/, and the menu icons under packaging/icons/.
+ships under data/, the menu icons under packaging/icons/ and the browser
+game's icons under web/icons/.
 
     cd tools && python3 -m assets [--force]     (make assets [FORCE=1])
 
@@ -9,7 +10,7 @@ library is used; the PNG encoder is tools/pngfile.py.
 
     draw.py      maths, colours, noise, distance shapes, the canvas, shaders
     sprites.py   the ships, the enemies, their explosions, the demo's sprites
-    icons.py     the menu icons
+    icons.py     the menu icons and the web icons
     terrain.py   the background
     stage.py     the data files: player, enemies and the stage
     stage.txt    the stage's timeline: which enemy comes out when

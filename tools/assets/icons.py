@@ -1,4 +1,5 @@
-"""The menu icons under packaging/icons/, drawn from the player's ship."""
+"""The menu icons under packaging/icons/ and the browser game's under web/icons/
+(its favicon and home-screen icons), drawn from the player's ship."""
 
 import math
 
@@ -15,6 +16,10 @@ from .sprites import PLAYER_SIZE, draw_player
 
 ICON_SIZES = (48, 64, 128, 256)
 ICON_DIR = "packaging/icons"
+# The web page's favicon (48), and what a phone puts on its home screen and
+# shows while the web game starts (192, 512).
+WEB_ICON_SIZES = (48, 192, 512)
+WEB_ICON_DIR = "web/icons"
 
 
 class ScaledCanvas(Canvas):
@@ -73,3 +78,5 @@ def draw_icon(size):
 def write_icons(out):
     for size in ICON_SIZES:
         out.png("%s/%dx%d/jogo.png" % (ICON_DIR, size, size), draw_icon(size))
+    for size in WEB_ICON_SIZES:
+        out.png("%s/icon-%d.png" % (WEB_ICON_DIR, size), draw_icon(size))

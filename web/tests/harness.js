@@ -17,8 +17,9 @@ const FILE_PACKAGER =
 const CHROMIUM = process.env.JOGO_CHROMIUM || '/usr/bin/chromium';
 
 // The page and the game, as `make web` built them; the data package apart.
-const GAME_FILES = ['index.html', 'page.js', 'page.css', 'stagefiles.js', 'fflate.js', 'jogo.js',
-                    'jogo.wasm'];
+const GAME_FILES = ['index.html', 'page.js', 'page.css', 'devices.js', 'stagefiles.js', 'fflate.js',
+                    'sw.js', 'manifest.webmanifest', 'icons/icon-48.png', 'icons/icon-192.png',
+                    'icons/icon-512.png', 'jogo.js', 'jogo.wasm'];
 const DATA_FILES = ['jogo.data', 'jogo-data.js'];
 
 const TYPES = {
@@ -27,6 +28,8 @@ const TYPES = {
   '.css': 'text/css; charset=utf-8',
   '.wasm': 'application/wasm',
   '.data': 'application/octet-stream',
+  '.png': 'image/png',
+  '.webmanifest': 'application/manifest+json',
 };
 
 // A folder of sites, one per test, served at http://127.0.0.1:PORT/NAME/.
@@ -73,6 +76,7 @@ class Server {
     const dir = path.join(this.root, name);
     fs.mkdirSync(dir);
     for (const file of GAME_FILES.filter((f) => !without.includes(f))) {
+      fs.mkdirSync(path.dirname(path.join(dir, file)), { recursive: true });
       fs.symlinkSync(path.join(WEB_DIR, file), path.join(dir, file));
     }
     if (data === undefined) {
@@ -89,8 +93,17 @@ class Server {
     return `${this.base}/${name}/index.html`;
   }
 
+  // Stops answering at once, as a server that went away: its port refuses.
+  async halt() {
+    if (this.server.listening) {
+      const closed = new Promise((resolve) => this.server.close(resolve));
+      this.server.closeAllConnections();
+      await closed;
+    }
+  }
+
   async stop() {
-    await new Promise((resolve) => this.server.close(resolve));
+    await this.halt();
     fs.rmSync(this.root, { recursive: true, force: true });
   }
 }
@@ -137,15 +150,18 @@ async function launchBrowser() {
 }
 
 // One page in a context of its own, at `url`, in a window of `width` x
-// `height` CSS pixels, downloading at most `bytesPerSecond` if given. The
-// page's console goes to `page.consoleLines`.
-async function openGame(browser, url, { width = 1000, height = 700, bytesPerSecond } = {}) {
+// `height` CSS pixels, downloading at most `bytesPerSecond` if given, on a
+// touch screen (a phone's) if `touch`. The page's console goes to
+// `page.consoleLines`.
+async function openGame(browser, url,
+                        { width = 1000, height = 700, bytesPerSecond, touch = false } = {}) {
   const context = await browser.createBrowserContext();
   const page = await context.newPage();
   page.consoleLines = [];
   page.on('console', (message) => page.consoleLines.push(message.text()));
   page.on('pageerror', (error) => page.consoleLines.push(`pageerror: ${error.message}`));
-  await page.setViewport({ width, height });
+  await page.setViewport({ width, height, hasTouch: touch, isMobile: touch,
+                           isLandscape: touch && width > height });
   if (bytesPerSecond) {
     await page.emulateNetworkConditions({ download: bytesPerSecond, upload: bytesPerSecond,
                                           latency: 0 });
