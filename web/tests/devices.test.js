@@ -6,6 +6,7 @@
 'use strict';
 
 const assert = require('assert/strict');
+const fflate = require('fflate');
 const fs = require('fs');
 const path = require('path');
 const { after, before, describe, it } = require('node:test');
@@ -17,36 +18,16 @@ const PHONE = { width: 390, height: 844, touch: true };
 const PHONE_SIDEWAYS = { width: 844, height: 390, touch: true };
 const DESKTOP = { width: 1280, height: 800 };
 
-let server;
-let browser;
-
-before(async () => {
-  server = new h.Server();
-  await server.start();
-  browser = await h.launchBrowser();
-});
-
-after(async () => {
-  if (browser) {
-    await browser.close();
-  }
-  if (server) {
-    await server.stop();
-  }
-});
-
-function pageErrors(page) {
-  return page.consoleLines.filter((line) => line.startsWith('pageerror:'));
-}
+const session = h.useBrowser({ before, after });
 
 // Opens a page on a new site, runs body(page), checks that nothing threw
 // into the page, and closes it.
-async function withGame(data, viewport, body, site = server) {
-  const page = await h.openGame(browser, site.site(data), viewport);
+async function withGame(data, viewport, body, site = session.server) {
+  const page = await h.openGame(session.browser, site.site(data), viewport);
   try {
     await body(page);
     await h.animationFrames(page, 2);
-    assert.deepEqual(pageErrors(page), [], 'errors thrown into the page');
+    assert.deepEqual(h.pageErrors(page), [], 'errors thrown into the page');
   } finally {
     await page.closeAll();
   }
@@ -253,18 +234,25 @@ describe('offline', () => {
        try {
          const url = own.site(stage());
          const dir = path.join(own.root, new URL(url).pathname.split('/')[1]);
-         fs.writeFileSync(path.join(dir, 'stage.zip'), 'a stage, first version');
+         fs.writeFileSync(path.join(dir, 'notes.txt'), 'first version');
+         // A stage of its own to link, as a zip: it too plays offline once fetched.
+         const ownStage = {};
+         for (const [name, body] of Object.entries(stage())) {
+           ownStage[`data/${name}`] = typeof body === 'string' ? fflate.strToU8(body) : body;
+         }
+         fs.writeFileSync(path.join(dir, 'stage.zip'), fflate.zipSync(ownStage));
          const fetchText = (page, name) => page.evaluate(
            (n) => fetch(n).then((r) => r.text(), (e) => `failed: ${e}`), name);
-         const page = await h.openGame(browser, url, DESKTOP);
+         const page = await h.openGame(session.browser, url, DESKTOP);
          try {
            await h.waitPhase(page, 'playing');
            await page.waitForFunction(() => navigator.serviceWorker.controller !== null,
                                       { timeout: 20000 });
 
            // Online: what the server has now, not what the worker kept.
-           fs.writeFileSync(path.join(dir, 'stage.zip'), 'a stage, second version');
-           assert.equal(await fetchText(page, 'stage.zip'), 'a stage, second version');
+           assert.equal(await fetchText(page, 'notes.txt'), 'first version');
+           fs.writeFileSync(path.join(dir, 'notes.txt'), 'second version');
+           assert.equal(await fetchText(page, 'notes.txt'), 'second version');
            fs.rmSync(path.join(dir, 'page.css'));
            fs.writeFileSync(path.join(dir, 'page.css'),
                             fs.readFileSync(path.join(h.WEB_DIR, 'page.css'), 'utf8') +
@@ -272,6 +260,8 @@ describe('offline', () => {
            await page.reload();
            await h.waitPhase(page, 'playing');
            assert.match(await fetchText(page, 'page.css'), /updated/);
+           await page.goto(`${url}?stage=stage.zip`);
+           await h.waitPhase(page, 'playing');
 
            await own.halt();
            for (const address of [url, `${url}?stage=stage.zip`]) {
@@ -279,9 +269,9 @@ describe('offline', () => {
              await h.waitPhase(page, 'playing');
              await h.waitLine(page, /^UI:: inicializacao ok$/);
            }
-           assert.equal(await fetchText(page, 'stage.zip'), 'a stage, second version');
+           assert.equal(await fetchText(page, 'notes.txt'), 'second version');
            assert.match(await fetchText(page, 'page.css'), /updated/);
-           assert.deepEqual(pageErrors(page), []);
+           assert.deepEqual(h.pageErrors(page), []);
          } finally {
            await page.closeAll();
          }
@@ -302,7 +292,7 @@ describe('the page', () => {
   });
 
   it('opened from a file, says it needs a web server and offers no reload', async () => {
-    const page = await h.openGame(browser, `file://${path.join(h.WEB_DIR, 'index.html')}`,
+    const page = await h.openGame(session.browser, `file://${path.join(h.WEB_DIR, 'index.html')}`,
                                   DESKTOP);
     try {
       const text = await h.waitPhase(page, 'failed', 5000);
@@ -312,7 +302,7 @@ describe('the page', () => {
       assert.doesNotMatch(text, /Script error|Reload/);
       assert.equal(await page.evaluate(() => document.getElementById('again').hidden), true);
       await h.animationFrames(page, 2);
-      assert.deepEqual(pageErrors(page), []);
+      assert.deepEqual(h.pageErrors(page), []);
     } finally {
       await page.closeAll();
     }

@@ -259,6 +259,11 @@ function animationFrames(page, count) {
   }), count);
 }
 
+// What was thrown into the page and not caught.
+function pageErrors(page) {
+  return page.consoleLines.filter((line) => line.startsWith('pageerror:'));
+}
+
 // For a test file: a server and a browser started before its tests (the
 // built game checked first) and stopped after them, as `session.server` and
 // `session.browser`.
@@ -286,7 +291,7 @@ function useBrowser({ before, after }) {
 }
 
 module.exports = {
-  useBrowser,
+  useBrowser, pageErrors,
   SOURCE_DIR, WEB_DIR, Server, launchBrowser, openGame, waitPhase, logLines, waitLine,
   rowHashes, colourBox, animationFrames, packData,
 };

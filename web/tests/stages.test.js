@@ -40,10 +40,6 @@ async function openPage(query, extra = {}) {
   return page;
 }
 
-function pageErrors(page) {
-  return page.consoleLines.filter((line) => line.startsWith('pageerror:'));
-}
-
 async function checkLines(page) {
   return page.evaluate(() => Array.from(document.querySelectorAll('#check-lines li'),
                                         (li) => li.textContent));
@@ -87,7 +83,7 @@ describe('a stage of the player\'s own', () => {
            const panel = document.getElementById('check');
            return !panel.hidden && panel.open && panel.getBoundingClientRect().height > 0;
          }), 'the report is not in view');
-         assert.deepEqual(pageErrors(page), []);
+         assert.deepEqual(h.pageErrors(page), []);
        } finally {
          await page.closeAll();
        }
@@ -115,7 +111,7 @@ describe('a stage of the player\'s own', () => {
            assert.match(report[report.length - 1], /^jogo-check: 1 error, /, c.name);
            assert.equal(await page.evaluate(() => window.jogoPage.stats.frames), 0, c.name);
            assert.deepEqual(await h.logLines(page), [], `${c.name}: the game wrote lines: it ran`);
-           assert.deepEqual(pageErrors(page), [], c.name);
+           assert.deepEqual(h.pageErrors(page), [], c.name);
          } finally {
            await page.closeAll();
          }
@@ -137,7 +133,7 @@ describe('a stage of the player\'s own', () => {
       await page.reload();
       await h.waitPhase(page, 'playing', 30000);
       assert.equal(await page.title(), 'chosen · Jogo');
-      assert.deepEqual(pageErrors(page), []);
+      assert.deepEqual(h.pageErrors(page), []);
     } finally {
       await page.closeAll();
     }
@@ -218,7 +214,7 @@ describe('a stage of the player\'s own', () => {
           const line = await page.evaluate(() => document.getElementById('error').textContent);
           assert.match(line, c.line, c.name);
           assert.equal(await page.evaluate(() => window.jogoPage.stats.frames), 0, c.name);
-          assert.deepEqual(pageErrors(page), [], c.name);
+          assert.deepEqual(h.pageErrors(page), [], c.name);
         } finally {
           await page.closeAll();
         }
