@@ -54,6 +54,7 @@ bool settled(const struct stat& s) {
 // read, so that a file named again unchanged is not read again.
 struct Kept {
     int sessions = 0;
+    bool shown = false; // the outermost session shows loading
     std::unordered_map<std::string, std::unique_ptr<SDL_Surface, FreeImage>> decodes;
     std::unordered_map<std::string, std::pair<FileIdentity, const SDL_Surface*>> byName;
 };
@@ -122,14 +123,23 @@ SDL_Surface* CopyImage(const SDL_Surface* s) {
     return copy;
 }
 
-ImageLoadSession::ImageLoadSession() {
-    ++kept.sessions;
+ImageLoadSession::ImageLoadSession(eLoadingShown shown) {
+    if (kept.sessions++ == 0) {
+        kept.shown = shown == eLoadingShown::Yes;
+    }
 }
 
 ImageLoadSession::~ImageLoadSession() {
     if (--kept.sessions == 0) {
+        kept.shown = false;
         kept.byName.clear();
         kept.decodes.clear();
+    }
+}
+
+void loadingProgress(int done, int total) {
+    if (kept.sessions > 0 && kept.shown) {
+        loadingStep(done, total);
     }
 }
 

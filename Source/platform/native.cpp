@@ -8,6 +8,8 @@
 
 void yieldFrame() {}
 
+void loadingStep(int /*done*/, int /*total*/) {}
+
 int platformTicks() {
     return static_cast<int>(SDL_GetTicks());
 }

@@ -27,6 +27,44 @@ void yieldFrame() {
     waitForAnimationFrame();
 }
 
+// The page's side of a loading step: it shows `done` of `total`.
+// clang-format off
+EM_JS(void, showLoadingProgress, (int done, int total), {
+    if (Module["onLoadingProgress"]) {
+        Module["onLoadingProgress"](done, total);
+    }
+});
+
+// Lets the page run its pending work (a paint, keys, the loading bar) and
+// comes back at once. A message, not a timer: a page in a background tab
+// gets its timers slowed to one a second, and would load for minutes.
+EM_ASYNC_JS(void, letPageRun, (), {
+    await new Promise(function(resolve) {
+        var channel = new MessageChannel();
+        channel.port1.onmessage = function() { resolve(); };
+        channel.port2.postMessage(0);
+    });
+});
+// clang-format on
+
+namespace {
+
+// How long the game works on loading before the page runs again (ms): well
+// under a frame at 60 Hz, so the page answers as if nothing were loading.
+constexpr double kLoadingSliceMs = 10.0;
+
+double pageRanAt = 0.0;
+
+} // namespace
+
+void loadingStep(int done, int total) {
+    showLoadingProgress(done, total);
+    if (emscripten_get_now() - pageRanAt >= kLoadingSliceMs) {
+        letPageRun();
+        pageRanAt = emscripten_get_now();
+    }
+}
+
 // The page names the game itself (web/index.html).
 void nameWindow(const char* /*caption*/, SDL_Surface* /*icon*/) {}
 
