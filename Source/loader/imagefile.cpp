@@ -107,19 +107,10 @@ SDL_Surface* CopyImage(const SDL_Surface* s) {
                     sizeof(SDL_Color) * static_cast<size_t>(to->ncolors));
     }
     copyKeyAndAlpha(s, copy);
-    // Locked while written: where SDL keeps a picture of its own beside the
-    // pixels (the browser's), unlocking brings it up to date.
-    if (SDL_LockSurface(copy) != 0) {
+    if (!copyPixels(s, copy)) {
         SDL_FreeSurface(copy);
         return nullptr;
     }
-    const size_t row = static_cast<size_t>(s->w) * f->BytesPerPixel;
-    for (int y = 0; y < s->h; ++y) {
-        std::memcpy(static_cast<uint8_t*>(copy->pixels) + static_cast<ptrdiff_t>(y) * copy->pitch,
-                    static_cast<const uint8_t*>(s->pixels) + static_cast<ptrdiff_t>(y) * s->pitch,
-                    row);
-    }
-    SDL_UnlockSurface(copy);
     return copy;
 }
 

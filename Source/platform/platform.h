@@ -53,6 +53,13 @@ bool surfaceColorKey(const SDL_Surface* s, uint32_t& key);
 // can read them: there it does nothing.
 void copyKeyAndAlpha(const SDL_Surface* from, SDL_Surface* to);
 
+// Copies the pixels of `from` into `to`, a new surface of the same size and
+// format, wherever SDL keeps them: natively the rows, written locked; in the
+// browser also the canvas that blits draw from, copied from the canvas of
+// `from` (no read-back), so `to` draws exactly as `from` does. False when
+// SDL cannot lock `to`.
+bool copyPixels(const SDL_Surface* from, SDL_Surface* to);
+
 // The image formats the loader tells apart (imageformats.h has the table).
 enum class eImageFormat {
     TGA,

@@ -2,11 +2,11 @@
 // layer (library_sdl.js). Same results: a 32-bit RGBA surface (alpha in the
 // top byte) with its pixels filled, decoded in wasm by stb_image; or 0. It is
 // faster where the game spends its loading time: the decoder reads the file
-// where it already is in the wasm memory and gives RGBA straight away; the
-// pixels go to the surface's memory and to its canvas once, with no read-back
-// from the canvas (SDL's layer reads every image back twice; the pixels are
-// exact, not passed through the canvas's premultiplied alpha). Each distinct
-// file is decoded once by the game's loader itself (imagefile.h).
+// where it already is in the wasm memory and gives RGBA straight away, into
+// what becomes the surface's memory; the pixels go to its canvas once, with no
+// read-back from the canvas (SDL's layer reads every image back twice; the
+// pixels are exact, not passed through the canvas's premultiplied alpha). Each
+// distinct file is decoded once by the game's loader itself (imagefile.h).
 mergeInto(LibraryManager.library, {
   IMG_Load_RW__deps: ['$SDL', '$FS', '$PATH_FS', 'SDL_FreeRW', 'malloc', 'free'],
   IMG_Load_RW__proxy: 'sync',
@@ -42,11 +42,14 @@ mergeInto(LibraryManager.library, {
       var size = width * height * 4;
       var surf = SDL.makeSurface(width, height, 0, false, 'load');
       var surfData = SDL.surfaces[surf];
-      // The game's copy of the pixels, then the canvas that blits draw from
-      // (no allocation in between: the memory, and so HEAPU8, stays put).
-      HEAPU8.copyWithin(surfData.buffer, pixels, pixels + size);
-      var image = surfData.ctx.createImageData(width, height);
-      image.data.set(HEAPU8.subarray(pixels, pixels + size));
+      // The decoder's pixels become the surface's own (both come from
+      // malloc; SDL frees them with the surface), then go to the canvas that
+      // blits draw from. No allocation in between: HEAPU8 stays put.
+      _free(surfData.buffer);
+      surfData.buffer = pixels;
+      {{{ makeSetValue('surf', C_STRUCTS.SDL_Surface.pixels, 'pixels', 'void*') }}};
+      var image = new ImageData(new Uint8ClampedArray(HEAPU8.buffer, pixels, size), width, height);
+      pixels = 0;
       surfData.ctx.putImageData(image, 0, 0);
       return surf;
     } finally {

@@ -6,6 +6,9 @@
 #include <SDL_image.h>
 #include <emscripten.h>
 
+#include <cstddef>
+#include <cstring>
+
 // Waits for the browser's next animation frame. Meanwhile the page paints the
 // canvas and queues the keys; the frame loop itself stays an ordinary loop
 // (the build unwinds and resumes it around this wait). The page hears of every
@@ -78,6 +81,32 @@ bool surfaceColorKey(const SDL_Surface* /*s*/, uint32_t& /*key*/) {
 }
 
 void copyKeyAndAlpha(const SDL_Surface* /*from*/, SDL_Surface* /*to*/) {}
+
+// The canvas of surface `to` becomes that of `from`: the same premultiplied
+// picture a fresh decode paints. Neither SDL_LockSurface's read-back of the
+// new canvas nor SDL_UnlockSurface's repaint of all its pixels.
+// clang-format off
+EM_JS(void, copyCanvas, (const SDL_Surface* from, SDL_Surface* to), {
+    var ctx = SDL.surfaces[to].ctx;
+    ctx.globalCompositeOperation = "copy";
+    ctx.drawImage(SDL.surfaces[from].canvas, 0, 0);
+    ctx.globalCompositeOperation = "source-over";
+});
+// clang-format on
+
+// The browser's SDL gives every surface its memory at once (it needs no lock
+// to be written) and the 32-bit RGBA format of a decode.
+bool copyPixels(const SDL_Surface* from, SDL_Surface* to) {
+    const size_t row = static_cast<size_t>(from->w) * from->format->BytesPerPixel;
+    for (int y = 0; y < from->h; ++y) {
+        std::memcpy(static_cast<uint8_t*>(to->pixels) + static_cast<ptrdiff_t>(y) * to->pitch,
+                    static_cast<const uint8_t*>(from->pixels) +
+                        static_cast<ptrdiff_t>(y) * from->pitch,
+                    row);
+    }
+    copyCanvas(from, to);
+    return true;
+}
 
 // The game's clock in the browser: SDL's counter once the screen is open, 0
 // until then. The browser's SDL reads garbage before its first SDL_Init and
