@@ -21,8 +21,9 @@ constexpr float kFlyAwaySpeed = -kPlayerFlyOutSpeed;
 } // namespace
 
 Control::Control() : mBeginTick(0), mGameTick(0), mCurrentStage(1) {
-    // Enemies of a kind share their frame files: each is decoded once.
-    ImageLoadSession decodeOnce;
+    // Enemies of a kind share their frame files: each is decoded once. The
+    // player waits for this loading: it is shown (in the browser's page).
+    ImageLoadSession decodeOnce(eLoadingShown::Yes);
     try {
         mStage = std::make_unique<Stage>(kStageFile);
     } catch (...) {

@@ -53,6 +53,8 @@ Stage::Stage(std::string file)
     if (reader.integer(npc_count) != TokenReader::eRead) {
         stageError("error on file", file);
     }
+    // The enemy records are the steps the player sees loading go by.
+    loadingProgress(0, npc_count);
     for (int i = 0; i < npc_count; ++i) {
         std::string npc_file;
         int time = 0, min = 0, max = 0;
@@ -70,6 +72,7 @@ Stage::Stage(std::string file)
             mNPCList.push_back(NPC(npc_file, time));
             return nullptr;
         });
+        loadingProgress(i + 1, npc_count);
     }
     mNPCList.sort(); // stable: equal times keep the file's order
 

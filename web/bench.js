@@ -1,23 +1,33 @@
 // Benchmarks of the browser build with the shipped stage, in headless
 // Chromium served from 127.0.0.1: the game's own work per frame against the
 // 16.7 ms budget of a 60 Hz display, frames per second, page load to first
-// frame, and what a browser downloads, compressed.
+// frame, the longest the page froze while it loaded, and what a browser
+// downloads, compressed. The machine's load average goes beside the times.
 //
-//   node bench.js [--loads N] [--seconds S]
+//   node bench.js [--loads N] [--seconds S] [--baseline DIR]
+//
+// --baseline DIR measures the page loads of another build (a folder that
+// `make web` filled) too, each load alternating with one of this build, and
+// prints its figures beside them.
 'use strict';
 
 const fs = require('fs');
+const os = require('os');
 const path = require('path');
 const zlib = require('zlib');
 
 const h = require('./tests/harness');
 
 const BUDGET_MS = 1000 / 60;
-const GOALS = { firstFrameMs: 2000, fps: 60, downloadBytes: 5e6, pageAddedBytes: 100e3 };
+const GOALS = { firstFrameMs: 1000, longestTaskMs: 200, fps: 60, downloadBytes: 5e6,
+                pageAddedBytes: 100e3 };
 // The page code of main's build before the page learnt touch, fullscreen and
 // offline play (index.html, page.js, page.css at 33d6fd7), as this benchmark
 // measures it: what the page's additions are counted from.
 const MAIN_PAGE_GZIP = 581 + 2483 + 730;
+// And its game code (jogo.js, jogo.wasm, measured the same way), before the
+// stage checker joined the game to check a stage a player opens.
+const MAIN_GAME_CODE_GZIP = 38574 + 132347;
 // The game and its data: not page code.
 const GAME = new Set(['jogo.js', 'jogo.wasm', 'jogo.data', 'jogo-data.js']);
 
@@ -27,7 +37,7 @@ function gzipSize(name) {
 
 function option(name, fallback) {
   const i = process.argv.indexOf(`--${name}`);
-  return i >= 0 ? Number(process.argv[i + 1]) : fallback;
+  return i >= 0 ? process.argv[i + 1] : fallback;
 }
 
 function quantile(sorted, q) {
@@ -46,31 +56,88 @@ function row(name, value, goal, met) {
   console.log(`${name.padEnd(44)} ${value.padStart(14)}${mark}`);
 }
 
+function loadAverage() {
+  return `load ${os.loadavg()[0].toFixed(2)}`;
+}
+
+// Runs in the page before its scripts: every task of the main thread over
+// 50 ms (the browser's long tasks), as [start, duration] in ms.
+function watchLongTasks() {
+  window.jogoLongTasks = [];
+  new PerformanceObserver((list) => {
+    for (const entry of list.getEntries()) {
+      window.jogoLongTasks.push([entry.startTime, entry.duration]);
+    }
+  }).observe({ type: 'longtask' });
+}
+
+// One load of `url` on a fresh page with nothing cached, to its first frame:
+// the times (ms) from the page's start and from the game's, the longest task
+// that began before the first frame (0 when none passed 50 ms), and the load
+// average then. Leaves the page open when `keep`.
+async function measureLoad(browser, url, keep) {
+  const page = await h.openGame(browser, url, { watch: watchLongTasks });
+  await h.waitPhase(page, 'playing', 60000);
+  const load = await page.evaluate(() => {
+    const at = (name) => performance.getEntriesByName(name)[0].startTime;
+    const first = window.jogoPage.stats.firstFrameMs;
+    const during = window.jogoLongTasks.filter(([start]) => start < first);
+    return { firstFrame: first, startUp: at('jogo:first-frame') - at('jogo:game-start'),
+             longest: Math.max(0, ...during.map(([, duration]) => duration)),
+             requested: [location.href].concat(
+               performance.getEntriesByType('resource').map((e) => e.name)) };
+  });
+  load.loadAverage = os.loadavg()[0];
+  if (!keep) {
+    await page.closeAll();
+  }
+  return { page, load };
+}
+
+// The rows of a series of loads.
+function loadRows(label, loads) {
+  const first = median(loads.map((l) => l.firstFrame));
+  // Like the first frame, the median of the loads: one load slowed by the
+  // rest of the machine does not decide it.
+  const longest = median(loads.map((l) => l.longest));
+  const averages = loads.map((l) => l.loadAverage.toFixed(2)).join(' ');
+  row(`${label}page load to first frame, median of ${loads.length} (ms)`,
+      `${first.toFixed(0)}  (${loadAverage()})`, '< 1000 on a quiet machine',
+      first < GOALS.firstFrameMs);
+  row('  each load (ms)', loads.map((l) => l.firstFrame.toFixed(0)).join(' '));
+  row('  of which the game loading its files (ms)',
+      loads.map((l) => l.startUp.toFixed(0)).join(' '));
+  row('  load average at each', averages);
+  row(`${label}longest main-thread task while loading, median (ms)`, longest.toFixed(0), '< 200',
+      longest < GOALS.longestTaskMs);
+  row('  in each load (ms)', loads.map((l) => l.longest.toFixed(0)).join(' '));
+  return longest;
+}
+
 async function main() {
-  const loads = option('loads', 3);
-  const seconds = option('seconds', 10);
+  const loads = Number(option('loads', 5));
+  const seconds = Number(option('seconds', 10));
+  const baselineDir = option('baseline', null);
   const server = new h.Server();
   await server.start();
   const browser = await h.launchBrowser();
   const url = server.site(undefined);
+  const baselineUrl = baselineDir && server.site(undefined, { from: path.resolve(baselineDir) });
   let failed = false;
   try {
-    // Page load to first frame, each time on a fresh page with nothing cached.
-    const firstFrames = [];
-    const startUps = []; // of which the game loading its files
+    // Page load to first frame, each time on a fresh page with nothing cached;
+    // a baseline's load just before each of ours, on the same machine's load.
+    const measured = [];
+    const baseline = [];
     let requested = [];
     for (let i = 0; i < loads; i++) {
-      const page = await h.openGame(browser, url);
-      await h.waitPhase(page, 'playing', 60000);
-      firstFrames.push(await page.evaluate(() => window.jogoPage.stats.firstFrameMs));
-      startUps.push(await page.evaluate(() => {
-        const at = (name) => performance.getEntriesByName(name)[0].startTime;
-        return at('jogo:first-frame') - at('jogo:game-start');
-      }));
-      requested = await page.evaluate(() => [location.href].concat(
-        performance.getEntriesByType('resource').map((e) => e.name)));
+      if (baselineUrl) {
+        baseline.push((await measureLoad(browser, baselineUrl, false)).load);
+      }
+      const { page, load } = await measureLoad(browser, url, i === loads - 1);
+      measured.push(load);
+      requested = load.requested;
       if (i < loads - 1) {
-        await page.closeAll();
         continue;
       }
 
@@ -114,11 +181,12 @@ async function main() {
       failed = failed || quantile(work, 0.99) >= BUDGET_MS;
     }
 
-    const first = median(firstFrames);
-    row(`page load to first frame, median of ${loads} (ms)`, first.toFixed(0), '< 2000',
-        first < GOALS.firstFrameMs);
-    row('  each load (ms)', firstFrames.map((t) => t.toFixed(0)).join(' '));
-    row('  of which the game loading its files (ms)', startUps.map((t) => t.toFixed(0)).join(' '));
+    const longest = loadRows('', measured);
+    failed = failed || longest >= GOALS.longestTaskMs;
+    if (baselineUrl) {
+      console.log(`== the same, baseline build ${baselineDir}, its loads alternating with ours`);
+      loadRows('baseline: ', baseline);
+    }
 
     // What the page fetched, as the files are, and gzip-compressed as any
     // web server sends them.
@@ -161,14 +229,19 @@ async function main() {
     }
     row('page code on a first visit, gzip (KB)', (page / 1e3).toFixed(1));
     row('  files', pageFiles.join(' '));
-    row('  added to main\'s page, gzip (KB)', ((page - MAIN_PAGE_GZIP) / 1e3).toFixed(1), '< 100',
-        page - MAIN_PAGE_GZIP < GOALS.pageAddedBytes);
+    const code = gzipSize('jogo.js') + gzipSize('jogo.wasm');
+    const added = page - MAIN_PAGE_GZIP + code - MAIN_GAME_CODE_GZIP;
+    row('  added to main\'s page, gzip (KB)', ((page - MAIN_PAGE_GZIP) / 1e3).toFixed(1));
+    row('  added to main\'s game code (the checker), gzip (KB)',
+        ((code - MAIN_GAME_CODE_GZIP) / 1e3).toFixed(1));
+    row('  added to a first visit, both, gzip (KB)', (added / 1e3).toFixed(1), '< 100',
+        added < GOALS.pageAddedBytes);
     let kept = 0;
     for (const name of precache) {
       kept += gzipSize(name);
     }
     row(`service worker precache, ${precache.length} files, gzip (MB)`, (kept / 1e6).toFixed(2));
-    failed = failed || page - MAIN_PAGE_GZIP >= GOALS.pageAddedBytes;
+    failed = failed || added >= GOALS.pageAddedBytes;
   } finally {
     await browser.close();
     await server.stop();

@@ -160,6 +160,15 @@
       }
       canvas.focus();
     }],
+    // Called by the game as it reads its stage: `done` of its `total` enemy
+    // records loaded, with their images.
+    onLoadingProgress: function (done, total) {
+      if (phase === 'loading' && total > 0) {
+        progress.max = total;
+        progress.value = Math.min(done, total);
+        detail.textContent = 'Enemies ready: ' + Math.min(done, total) + ' of ' + total;
+      }
+    },
     // Everything is downloaded and compiled: the game starts loading its files.
     onRuntimeInitialized: function () {
       performance.mark('jogo:game-start');

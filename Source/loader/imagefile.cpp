@@ -24,6 +24,7 @@ struct FreeImage {
 // read, so that a file named again unchanged is not read again.
 struct Kept {
     int sessions = 0;
+    bool shown = false; // the outermost session shows loading
     std::unordered_map<std::string, std::unique_ptr<SDL_Surface, FreeImage>> decodes;
     std::unordered_map<std::string, std::pair<FileIdentity, const SDL_Surface*>> byName;
     // The data files read meanwhile: each enemy reads its own file.
@@ -78,33 +79,32 @@ SDL_Surface* CopyImage(const SDL_Surface* s) {
                     sizeof(SDL_Color) * static_cast<size_t>(to->ncolors));
     }
     copyKeyAndAlpha(s, copy);
-    // Locked while written: where SDL keeps a picture of its own beside the
-    // pixels (the browser's), unlocking brings it up to date.
-    if (SDL_LockSurface(copy) != 0) {
+    if (!copyPixels(s, copy)) {
         SDL_FreeSurface(copy);
         return nullptr;
     }
-    const size_t row = static_cast<size_t>(s->w) * f->BytesPerPixel;
-    for (int y = 0; y < s->h; ++y) {
-        std::memcpy(static_cast<uint8_t*>(copy->pixels) + static_cast<ptrdiff_t>(y) * copy->pitch,
-                    static_cast<const uint8_t*>(s->pixels) + static_cast<ptrdiff_t>(y) * s->pitch,
-                    row);
-    }
-    SDL_UnlockSurface(copy);
     return copy;
 }
 
-ImageLoadSession::ImageLoadSession() {
+ImageLoadSession::ImageLoadSession(eLoadingShown shown) {
     if (kept.sessions++ == 0) {
+        kept.shown = shown == eLoadingShown::Yes;
         kept.dataFiles = std::make_unique<DataFileSession>();
     }
 }
 
 ImageLoadSession::~ImageLoadSession() {
     if (--kept.sessions == 0) {
+        kept.shown = false;
         kept.byName.clear();
         kept.decodes.clear();
         kept.dataFiles.reset();
+    }
+}
+
+void loadingProgress(int done, int total) {
+    if (kept.sessions > 0 && kept.shown) {
+        loadingStep(done, total);
     }
 }
 

@@ -32,18 +32,31 @@
 // never kept, so it is refused again each time it is named.
 SDL_Surface* LoadImage(const std::string& file);
 
+// Whether a session is the game's own loading of a stage, which the player
+// waits for (loadingProgress), or a check or reload that nobody watches.
+enum class eLoadingShown { No, Yes };
+
 // Decodes each distinct image once while it lives, and reads each unchanged
 // data file once (a DataFileSession, datafile.h): a stage opens one while it
 // loads. Sessions nest (the outermost one keeps the decodes); whatever they
 // kept is freed when the outermost one ends, so nothing is held once loading
-// is over.
+// is over. The outermost one also says whether loading is shown.
 class ImageLoadSession {
   public:
-    ImageLoadSession();
+    explicit ImageLoadSession(eLoadingShown shown = eLoadingShown::No);
     ~ImageLoadSession();
     ImageLoadSession(const ImageLoadSession&) = delete;
     ImageLoadSession& operator=(const ImageLoadSession&) = delete;
 };
+
+// How far the stage's loading has come: `done` of `total` steps (the stage
+// reader counts its enemy records). While the outermost ImageLoadSession was
+// opened with eLoadingShown::Yes it goes to the platform (loadingStep): in
+// the browser the page shows it and runs between steps. Otherwise, and
+// natively always, it does nothing. Only the game's own loading may show it:
+// in the browser the step returns to the page, which only a call path from
+// the game's entry survives (a check the page starts by itself must not).
+void loadingProgress(int done, int total);
 
 // A new surface identical to `s` (size, format, flags, colour key, alpha,
 // palette, pixels), owned by the caller; null when SDL cannot make one.

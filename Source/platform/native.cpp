@@ -5,8 +5,12 @@
 #include <SDL.h>
 
 #include <csignal>
+#include <cstddef>
+#include <cstring>
 
 void yieldFrame() {}
+
+void loadingStep(int /*done*/, int /*total*/) {}
 
 int platformTicks() {
     return static_cast<int>(SDL_GetTicks());
@@ -16,6 +20,21 @@ void copyKeyAndAlpha(const SDL_Surface* from, SDL_Surface* to) {
     // The key is the raw pixel value, as the decoder set it: no mapping.
     SDL_SetColorKey(to, from->flags & (SDL_SRCCOLORKEY | SDL_RLEACCELOK), from->format->colorkey);
     SDL_SetAlpha(to, from->flags & (SDL_SRCALPHA | SDL_RLEACCELOK), from->format->alpha);
+}
+
+bool copyPixels(const SDL_Surface* from, SDL_Surface* to) {
+    if (SDL_LockSurface(to) != 0) {
+        return false;
+    }
+    const size_t row = static_cast<size_t>(from->w) * from->format->BytesPerPixel;
+    for (int y = 0; y < from->h; ++y) {
+        std::memcpy(static_cast<uint8_t*>(to->pixels) + static_cast<ptrdiff_t>(y) * to->pitch,
+                    static_cast<const uint8_t*>(from->pixels) +
+                        static_cast<ptrdiff_t>(y) * from->pitch,
+                    row);
+    }
+    SDL_UnlockSurface(to);
+    return true;
 }
 
 bool surfaceColorKey(const SDL_Surface* s, uint32_t& key) {

@@ -17,6 +17,16 @@
 // its next animation frame, so the canvas shows the frame and keys arrive.
 void yieldFrame();
 
+// A step of the game's own loading of a stage: `done` of `total` done
+// (imagefile.h, loadingProgress, is the one caller). Natively it returns at
+// once. In the browser the page hears of it (Module.onLoadingProgress) and,
+// once the game has worked about a frame's time since the page last ran, the
+// page runs before the game goes on, so it stays alive and its loading bar
+// moves. There the build unwinds and resumes the game around that wait, as
+// for yieldFrame: it must be reached from the game's entry through direct
+// calls only (no virtual call, no std::function on the way).
+void loadingStep(int done, int total);
+
 // Names the window: its caption and, when `icon` is not null, the picture a
 // task bar shows for it. The icon must be given before the video mode is
 // set; the caption may change at any time. The browser's page has its own
@@ -46,6 +56,13 @@ uint8_t surfaceAlpha(const SDL_Surface* s);
 // format), as SDL keeps them. The browser's SDL keeps neither where the game
 // can read them: there it does nothing.
 void copyKeyAndAlpha(const SDL_Surface* from, SDL_Surface* to);
+
+// Copies the pixels of `from` into `to`, a new surface of the same size and
+// format, wherever SDL keeps them: natively the rows, written locked; in the
+// browser also the canvas that blits draw from, copied from the canvas of
+// `from` (no read-back), so `to` draws exactly as `from` does. False when
+// SDL cannot lock `to`.
+bool copyPixels(const SDL_Surface* from, SDL_Surface* to);
 
 // The image formats the loader tells apart (imageformats.h has the table).
 enum class eImageFormat {

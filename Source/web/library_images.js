@@ -1,107 +1,61 @@
 // The browser build's IMG_Load_RW, in place of the one of emscripten's SDL
 // layer (library_sdl.js). Same results: a 32-bit RGBA surface (alpha in the
 // top byte) with its pixels filled, decoded in wasm by stb_image; or 0. It is
-// faster where the game spends its loading time:
-// - the decoder gives RGBA straight away and the pixels go to the surface's
-//   memory and to its canvas once, with no read-back from the canvas (SDL's
-//   layer reads every image back twice; the pixels are exact, not passed
-//   through the canvas's premultiplied alpha);
-// - every enemy loads its own frames, so the same small image comes many
-//   times: a file already decoded is not decoded again.
+// faster where the game spends its loading time: the decoder reads the file
+// where it already is in the wasm memory and gives RGBA straight away, into
+// what becomes the surface's memory; the pixels go to its canvas once, with no
+// read-back from the canvas (SDL's layer reads every image back twice; the
+// pixels are exact, not passed through the canvas's premultiplied alpha). Each
+// distinct file is decoded once by the game's loader itself (imagefile.h).
 mergeInto(LibraryManager.library, {
-  $JogoImages: {
-    // Decoded images of at most this many pixels are kept: sprites, not the
-    // background, which is loaded once.
-    keepPixels: 256 * 256,
-    kept: {}, // file length -> [{bytes, width, height, rgba}]
-
-    find: function(bytes) {
-      var same = JogoImages.kept[bytes.length] || [];
-      for (var i = 0; i < same.length; i++) {
-        var candidate = same[i].bytes;
-        var k = 0;
-        while (k < bytes.length && candidate[k] === bytes[k]) k++;
-        if (k === bytes.length) return same[i];
-      }
-      return null;
-    },
-
-    paint: function(ctx, image) {
-      var data = ctx.createImageData(image.width, image.height);
-      data.data.set(image.rgba);
-      ctx.putImageData(data, 0, 0);
-    },
-
-    // The file in `bytes` (a copy, not a view of the wasm memory, which any
-    // allocation may move) as {width, height, rgba}, or null when stb_image
-    // cannot decode it.
-    decode: function(bytes) {
-      var known = JogoImages.find(bytes);
-      if (known) return known;
-      var source = _malloc(bytes.length);
-      var out = _malloc(12); // width, height, components in the file
-      var pixels = 0;
-      try {
-        HEAPU8.set(bytes, source);
-        pixels = Module['_stbi_load_from_memory'](source, bytes.length, out, out + 4, out + 8, 4);
-        if (!pixels) return null;
-        var width = HEAP32[out >> 2];
-        var height = HEAP32[(out + 4) >> 2];
-        var image = {
-          bytes: bytes,
-          width: width,
-          height: height,
-          rgba: HEAPU8.slice(pixels, pixels + width * height * 4)
-        };
-        if (width * height <= JogoImages.keepPixels) {
-          // Kept with a canvas of its own: later copies are drawn from it.
-          image.canvas = document.createElement('canvas');
-          image.canvas.width = width;
-          image.canvas.height = height;
-          JogoImages.paint(image.canvas.getContext('2d'), image);
-          var same = JogoImages.kept[bytes.length] || [];
-          same.push(image);
-          JogoImages.kept[bytes.length] = same;
-        }
-        return image;
-      } finally {
-        if (pixels) Module['_stbi_image_free'](pixels);
-        _free(out);
-        _free(source);
-      }
-    }
-  },
-
-  IMG_Load_RW__deps: ['$SDL', '$JogoImages', '$FS', '$PATH_FS', 'SDL_FreeRW', 'malloc', 'free'],
+  IMG_Load_RW__deps: ['$SDL', '$FS', '$PATH_FS', 'SDL_FreeRW', 'malloc', 'free'],
   IMG_Load_RW__proxy: 'sync',
   IMG_Load_RW__sig: 'iii',
   IMG_Load_RW: function(rwopsID, freeSrc) {
     var rwops = SDL.rwops[rwopsID];
+    var source = 0; // a copy of a file read from the file system
+    var out = 0; // width, height, components in the file
+    var pixels = 0;
     try {
       if (!rwops) return 0;
-      var bytes;
+      var at, length;
       if (rwops.bytes !== undefined) {
-        bytes = HEAPU8.slice(rwops.bytes, rwops.bytes + rwops.count);
+        at = rwops.bytes;
+        length = rwops.count;
       } else {
+        var bytes;
         try {
           bytes = FS.readFile(PATH_FS.resolve(rwops.filename));
         } catch (e) {
           return 0;
         }
+        source = _malloc(bytes.length);
+        HEAPU8.set(bytes, source);
+        at = source;
+        length = bytes.length;
       }
-      var image = JogoImages.decode(bytes);
-      if (!image) return 0;
-      var surf = SDL.makeSurface(image.width, image.height, 0, false, 'load');
+      out = _malloc(12);
+      pixels = Module['_stbi_load_from_memory'](at, length, out, out + 4, out + 8, 4);
+      if (!pixels) return 0;
+      var width = HEAP32[out >> 2];
+      var height = HEAP32[(out + 4) >> 2];
+      var size = width * height * 4;
+      var surf = SDL.makeSurface(width, height, 0, false, 'load');
       var surfData = SDL.surfaces[surf];
-      // The game's copy of the pixels, then the canvas that blits draw from.
-      HEAPU8.set(image.rgba, surfData.buffer);
-      if (image.canvas) {
-        surfData.ctx.drawImage(image.canvas, 0, 0);
-      } else {
-        JogoImages.paint(surfData.ctx, image);
-      }
+      // The decoder's pixels become the surface's own (both come from
+      // malloc; SDL frees them with the surface), then go to the canvas that
+      // blits draw from. No allocation in between: HEAPU8 stays put.
+      _free(surfData.buffer);
+      surfData.buffer = pixels;
+      {{{ makeSetValue('surf', C_STRUCTS.SDL_Surface.pixels, 'pixels', 'void*') }}};
+      var image = new ImageData(new Uint8ClampedArray(HEAPU8.buffer, pixels, size), width, height);
+      pixels = 0;
+      surfData.ctx.putImageData(image, 0, 0);
       return surf;
     } finally {
+      if (pixels) Module['_stbi_image_free'](pixels);
+      if (out) _free(out);
+      if (source) _free(source);
       if (rwops && freeSrc) _SDL_FreeRW(rwopsID);
     }
   }

@@ -6,6 +6,9 @@
 #include <SDL_image.h>
 #include <emscripten.h>
 
+#include <cstddef>
+#include <cstring>
+
 // Waits for the browser's next animation frame, and while the page is hidden
 // for it to show again (a hidden page may still get animation frames). The
 // page paints the canvas and queues the keys meanwhile; the frame loop itself
@@ -56,6 +59,44 @@ void yieldFrame() {
     waitForAnimationFrame();
 }
 
+// The page's side of a loading step: it shows `done` of `total`.
+// clang-format off
+EM_JS(void, showLoadingProgress, (int done, int total), {
+    if (Module["onLoadingProgress"]) {
+        Module["onLoadingProgress"](done, total);
+    }
+});
+
+// Lets the page run its pending work (a paint, keys, the loading bar) and
+// comes back at once. A message, not a timer: a page in a background tab
+// gets its timers slowed to one a second, and would load for minutes.
+EM_ASYNC_JS(void, letPageRun, (), {
+    await new Promise(function(resolve) {
+        var channel = new MessageChannel();
+        channel.port1.onmessage = function() { resolve(); };
+        channel.port2.postMessage(0);
+    });
+});
+// clang-format on
+
+namespace {
+
+// How long the game works on loading before the page runs again (ms): well
+// under a frame at 60 Hz, so the page answers as if nothing were loading.
+constexpr double kLoadingSliceMs = 10.0;
+
+double pageRanAt = 0.0;
+
+} // namespace
+
+void loadingStep(int done, int total) {
+    showLoadingProgress(done, total);
+    if (emscripten_get_now() - pageRanAt >= kLoadingSliceMs) {
+        letPageRun();
+        pageRanAt = emscripten_get_now();
+    }
+}
+
 // The page names the game itself (web/index.html).
 void nameWindow(const char* /*caption*/, SDL_Surface* /*icon*/) {}
 
@@ -73,6 +114,32 @@ uint8_t surfaceAlpha(const SDL_Surface* /*s*/) {
 }
 
 void copyKeyAndAlpha(const SDL_Surface* /*from*/, SDL_Surface* /*to*/) {}
+
+// The canvas of surface `to` becomes that of `from`: the same premultiplied
+// picture a fresh decode paints. Neither SDL_LockSurface's read-back of the
+// new canvas nor SDL_UnlockSurface's repaint of all its pixels.
+// clang-format off
+EM_JS(void, copyCanvas, (const SDL_Surface* from, SDL_Surface* to), {
+    var ctx = SDL.surfaces[to].ctx;
+    ctx.globalCompositeOperation = "copy";
+    ctx.drawImage(SDL.surfaces[from].canvas, 0, 0);
+    ctx.globalCompositeOperation = "source-over";
+});
+// clang-format on
+
+// The browser's SDL gives every surface its memory at once (it needs no lock
+// to be written) and the 32-bit RGBA format of a decode.
+bool copyPixels(const SDL_Surface* from, SDL_Surface* to) {
+    const size_t row = static_cast<size_t>(from->w) * from->format->BytesPerPixel;
+    for (int y = 0; y < from->h; ++y) {
+        std::memcpy(static_cast<uint8_t*>(to->pixels) + static_cast<ptrdiff_t>(y) * to->pitch,
+                    static_cast<const uint8_t*>(from->pixels) +
+                        static_cast<ptrdiff_t>(y) * from->pitch,
+                    row);
+    }
+    copyCanvas(from, to);
+    return true;
+}
 
 // The game's clock in the browser: SDL's counter once the screen is open, 0
 // until then, less the time the page has been hidden since (the frame loop

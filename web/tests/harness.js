@@ -69,19 +69,20 @@ class Server {
   // shipped data package. `data` is either null (no data package at all) or
   // an object of files below data/ ({'fase1.txt': text, 'img/a.png': bytes}),
   // packed the way the build packs data/. `without` names built files the
-  // site leaves out; `extra` holds more files to serve ({'stage.zip': bytes}).
-  // Returns the page's address.
-  site(data, { without = [], extra = {} } = {}) {
+  // site leaves out; `extra` holds more files to serve ({'stage.zip': bytes});
+  // `from` is the built page's folder (WEB_DIR unless said). Returns the
+  // page's address.
+  site(data, { without = [], extra = {}, from = WEB_DIR } = {}) {
     const name = `site${++this.sites}`;
     const dir = path.join(this.root, name);
     fs.mkdirSync(dir);
     for (const file of GAME_FILES.filter((f) => !without.includes(f))) {
       fs.mkdirSync(path.dirname(path.join(dir, file)), { recursive: true });
-      fs.symlinkSync(path.join(WEB_DIR, file), path.join(dir, file));
+      fs.symlinkSync(path.join(from, file), path.join(dir, file));
     }
     if (data === undefined) {
       for (const file of DATA_FILES) {
-        fs.symlinkSync(path.join(WEB_DIR, file), path.join(dir, file));
+        fs.symlinkSync(path.join(from, file), path.join(dir, file));
       }
     } else if (data !== null) {
       packData(data, dir);
@@ -152,9 +153,10 @@ async function launchBrowser() {
 // One page in a context of its own, at `url`, in a window of `width` x
 // `height` CSS pixels, downloading at most `bytesPerSecond` if given, on a
 // touch screen (a phone's) if `touch`. The page's console goes to
-// `page.consoleLines`.
-async function openGame(browser, url,
-                        { width = 1000, height = 700, bytesPerSecond, touch = false } = {}) {
+// `page.consoleLines`. `watch`, a function, runs in the page before any of
+// its own scripts (to record what it shows).
+async function openGame(browser, url, { width = 1000, height = 700, bytesPerSecond,
+                                        touch = false, watch } = {}) {
   const context = await browser.createBrowserContext();
   const page = await context.newPage();
   page.consoleLines = [];
@@ -165,6 +167,9 @@ async function openGame(browser, url,
   if (bytesPerSecond) {
     await page.emulateNetworkConditions({ download: bytesPerSecond, upload: bytesPerSecond,
                                           latency: 0 });
+  }
+  if (watch) {
+    await page.evaluateOnNewDocument(watch);
   }
   await page.goto(url);
   page.closeAll = () => context.close();

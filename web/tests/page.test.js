@@ -10,7 +10,7 @@ const path = require('path');
 const { after, before, describe, it } = require('node:test');
 
 const h = require('./harness');
-const { bmpFile, gifFile, pngFile } = require('./png');
+const { bmpFile, encodePng, gifFile, pngFile } = require('./png');
 const { COLOURS, stage } = require('./stages');
 
 const session = h.useBrowser({ before, after });
@@ -60,6 +60,43 @@ async function waitScroll(page, earlier, rows, timeout = 10000) {
     }
   }
   assert.fail(`the background did not move down ${rows} rows in ${timeout} ms (last shift ${shift})`);
+}
+
+// The runs of canvas rows holding opaque pixels of exactly `rgb`, top to
+// bottom: each with its rows, the columns it spans and its count of pixels.
+function colourBands(page, rgb) {
+  return page.evaluate(([r, g, b]) => {
+    const data = document.getElementById('canvas').getContext('2d')
+                   .getImageData(0, 0, 800, 600).data;
+    const bands = [];
+    let band = null;
+    for (let y = 0; y < 600; y++) {
+      let count = 0;
+      let left = 800;
+      let right = -1;
+      for (let x = 0; x < 800; x++) {
+        const i = 4 * (y * 800 + x);
+        if (data[i] === r && data[i + 1] === g && data[i + 2] === b && data[i + 3] === 255) {
+          count += 1;
+          left = Math.min(left, x);
+          right = Math.max(right, x);
+        }
+      }
+      if (count === 0) {
+        band = null;
+        continue;
+      }
+      if (band === null) {
+        band = { top: y, bottom: y, left, right, pixels: 0 };
+        bands.push(band);
+      }
+      band.bottom = y;
+      band.left = Math.min(band.left, left);
+      band.right = Math.max(band.right, right);
+      band.pixels += count;
+    }
+    return bands;
+  }, rgb);
 }
 
 function findColour(page, colour) {
@@ -138,6 +175,42 @@ describe('the shipped game in the browser', () => {
       assert.equal(await page.evaluate(() => document.getElementById('overlay').hidden), true);
     }, { bytesPerSecond: 1.5e6 });
   });
+
+  it('moves the loading bar through the game loading its files, with the page alive',
+     async () => {
+       // What the page shows at each of its animation frames while it loads:
+       // frames come only while the game lets the page run.
+       const watch = () => {
+         window.barSeen = [];
+         const look = () => {
+           const bar = document.getElementById('progress');
+           const text = document.getElementById('detail');
+           if (bar && text && document.body.dataset.phase === 'loading') {
+             window.barSeen.push([bar.hasAttribute('value') ? bar.value : null, bar.max,
+                                  text.textContent]);
+           }
+           if (!document.body || document.body.dataset.phase === 'loading') {
+             requestAnimationFrame(look);
+           }
+         };
+         requestAnimationFrame(look);
+       };
+       const records = Number(tokens('data/fase1.txt')[1]);
+       await withGame(undefined, async (page) => {
+         await h.waitPhase(page, 'playing', 60000);
+         const seen = await page.evaluate(() => window.barSeen);
+         const loading = seen.filter(([, , text]) => /^Enemies ready: /.test(text));
+         for (const [value, max, text] of loading) {
+           assert.equal(max, records, text);
+           assert.equal(text, `Enemies ready: ${value} of ${records}`);
+         }
+         const values = loading.map(([value]) => value);
+         assert.ok(new Set(values).size > 1,
+                   `the bar showed only ${JSON.stringify([...new Set(values)])} while the ` +
+                   `game loaded; all it showed: ${JSON.stringify(seen.slice(-8))}`);
+         assert.deepEqual(values, values.slice().sort((a, b) => a - b), 'the bar went back');
+       }, { watch });
+     });
 
   it('scrolls the background down the canvas', async () => {
     await withGame(undefined, async (page) => {
@@ -293,6 +366,39 @@ describe('the page', () => {
        }
      });
 
+  it('draws every enemy of a stage that names one image many times, each like the first',
+     async () => {
+       // Four enemies of one kind, one after the other: the first gets the
+       // decode, the others copies of it. 400 ms apart, they fall 120 rows
+       // apart (0.3 px/ms), so each has rows of its own whatever its column,
+       // and all are on the canvas at once for over half a second. Their
+       // frame is opaque on its left half and see-through on its right.
+       const times = [100, 500, 900, 1300];
+       const data = stage({ enemies: times });
+       data['img/enemy.png'] = encodePng(40, 40, (x) => (x < 20 ? COLOURS.enemy
+                                                                : [0, 0, 255, 0]));
+       await withGame(data, async (page) => {
+         await h.waitPhase(page, 'playing');
+         const end = Date.now() + 15000;
+         let bands = [];
+         while (Date.now() < end && bands.length < times.length) {
+           bands = await colourBands(page, COLOURS.enemy.slice(0, 3));
+           await h.animationFrames(page, 1);
+         }
+         assert.equal(bands.length, times.length,
+                      `enemies seen at once: ${JSON.stringify(bands)}`);
+         for (const band of bands) {
+           assert.equal(band.right - band.left + 1, 20, JSON.stringify(band));
+           assert.equal(band.pixels, 20 * (band.bottom - band.top + 1), JSON.stringify(band));
+         }
+         const whole = bands.filter((b) => b.top > 0 && b.bottom < 599);
+         assert.ok(whole.length >= times.length - 1, JSON.stringify(bands));
+         for (const band of whole) {
+           assert.equal(band.bottom - band.top + 1, 40, JSON.stringify(band));
+         }
+       });
+     });
+
   describe('shows the error line of a broken data file, never a spinner', () => {
     const missingBackground = stage();
     missingBackground['fase1.txt'] = 'data/img/nothing.png\n0\n';
@@ -303,6 +409,12 @@ describe('the page', () => {
     const cutShort = stage();
     cutShort['img/enemy.png'] = cutShort['img/enemy.png'].subarray(0, 60);
     cutShort['fase1.txt'] = 'data/img/bg.png\n1\ndata/npc.txt 100 0 0\n';
+    // The same, after forty enemies loaded with the page run between them.
+    const cutShortLate = stage({ enemies: Array(40).fill(100) });
+    cutShortLate['npc2.txt'] = cutShortLate['npc.txt'].replace('enemy.png', 'enemy2.png');
+    cutShortLate['img/enemy2.png'] = cutShortLate['img/enemy.png'].subarray(0, 60);
+    cutShortLate['fase1.txt'] += 'data/npc2.txt 100 0 0\n';
+    cutShortLate['fase1.txt'] = cutShortLate['fase1.txt'].replace(/^40$/m, '41');
     const noStage = stage();
     delete noStage['fase1.txt'];
     const deepColour = stage();
@@ -323,6 +435,8 @@ describe('the page', () => {
         lines: ['SpriteBase:: Error getting spritedata/img/ship.png'] },
       { name: 'an enemy sprite cut short', data: cutShort, title: 'The game stopped',
         lines: ['SpriteBase:: Error getting spritedata/img/enemy.png'] },
+      { name: 'the last enemy\'s sprite cut short', data: cutShortLate,
+        title: 'The game stopped', lines: ['SpriteBase:: Error getting spritedata/img/enemy2.png'] },
       // A limit of the browser build (see the README): its decoder has no
       // 16-bit PNGs, so such a sprite stops the game as a broken one would.
       { name: 'a 16-bit PNG sprite', data: deepColour, title: 'The game stopped',
