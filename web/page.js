@@ -71,6 +71,7 @@
   // reload (it would meet the same stage) but the way to another stage.
   function failStage(heading, lines, advice) {
     fail(heading, lines, advice);
+    shipped.href = location.pathname; // this page, with no stage asked for
     shipped.hidden = false;
   }
 
@@ -289,6 +290,7 @@
   // before that is said beside the button.
   function opening(promise) {
     openStatus.textContent = 'Opening…';
+    document.getElementById('drop-hint').hidden = true;
     promise.catch(function (error) {
       openStatus.textContent = error.message;
     });
