@@ -67,8 +67,7 @@ SDL_Surface* decode(const std::string& extension, const std::string& bytes) {
 
 SDL_Surface* CopyImage(const SDL_Surface* s) {
     const SDL_PixelFormat* f = s->format;
-    SDL_Surface* copy = SDL_CreateRGBSurface(s->flags & SDL_SWSURFACE, s->w, s->h, f->BitsPerPixel,
-                                             f->Rmask, f->Gmask, f->Bmask, f->Amask);
+    SDL_Surface* copy = newSurfaceWithPixels(s);
     if (copy == nullptr) {
         return nullptr;
     }
@@ -79,10 +78,6 @@ SDL_Surface* CopyImage(const SDL_Surface* s) {
                     sizeof(SDL_Color) * static_cast<size_t>(to->ncolors));
     }
     copyKeyAndAlpha(s, copy);
-    if (!copyPixels(s, copy)) {
-        SDL_FreeSurface(copy);
-        return nullptr;
-    }
     return copy;
 }
 

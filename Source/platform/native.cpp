@@ -22,19 +22,27 @@ void copyKeyAndAlpha(const SDL_Surface* from, SDL_Surface* to) {
     SDL_SetAlpha(to, from->flags & (SDL_SRCALPHA | SDL_RLEACCELOK), from->format->alpha);
 }
 
-bool copyPixels(const SDL_Surface* from, SDL_Surface* to) {
-    if (SDL_LockSurface(to) != 0) {
-        return false;
+SDL_Surface* newSurfaceWithPixels(const SDL_Surface* from) {
+    const SDL_PixelFormat* f = from->format;
+    // SDL clears the pixels of a surface it makes, only for them to be written
+    // over here: they are made here instead, whole rows at once, and handed
+    // over to the surface, which frees them with itself.
+    const size_t bytes = static_cast<size_t>(from->h) * from->pitch;
+    void* pixels = SDL_malloc(bytes > 0 ? bytes : 1);
+    if (pixels == nullptr) {
+        return nullptr;
     }
-    const size_t row = static_cast<size_t>(from->w) * from->format->BytesPerPixel;
-    for (int y = 0; y < from->h; ++y) {
-        std::memcpy(static_cast<uint8_t*>(to->pixels) + static_cast<ptrdiff_t>(y) * to->pitch,
-                    static_cast<const uint8_t*>(from->pixels) +
-                        static_cast<ptrdiff_t>(y) * from->pitch,
-                    row);
+    if (bytes > 0) {
+        std::memcpy(pixels, from->pixels, bytes);
     }
-    SDL_UnlockSurface(to);
-    return true;
+    SDL_Surface* to = SDL_CreateRGBSurfaceFrom(pixels, from->w, from->h, f->BitsPerPixel,
+                                               from->pitch, f->Rmask, f->Gmask, f->Bmask, f->Amask);
+    if (to == nullptr) {
+        SDL_free(pixels);
+        return nullptr;
+    }
+    to->flags &= ~SDL_PREALLOC;
+    return to;
 }
 
 bool surfaceColorKey(const SDL_Surface* s, uint32_t& key) {

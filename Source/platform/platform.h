@@ -57,12 +57,13 @@ uint8_t surfaceAlpha(const SDL_Surface* s);
 // can read them: there it does nothing.
 void copyKeyAndAlpha(const SDL_Surface* from, SDL_Surface* to);
 
-// Copies the pixels of `from` into `to`, a new surface of the same size and
-// format, wherever SDL keeps them: natively the rows, written locked; in the
-// browser also the canvas that blits draw from, copied from the canvas of
-// `from` (no read-back), so `to` draws exactly as `from` does. False when
-// SDL cannot lock `to`.
-bool copyPixels(const SDL_Surface* from, SDL_Surface* to);
+// A new surface of the size and pixel format (masks, bits) of `from`,
+// holding its pixels wherever SDL keeps them, owned by the caller: natively
+// every byte of its rows; in the browser also the canvas that blits draw
+// from, copied from the canvas of `from` (no read-back), so it draws exactly
+// as `from` does. No palette, colour key or alpha (copyKeyAndAlpha). Null
+// when SDL cannot make one.
+SDL_Surface* newSurfaceWithPixels(const SDL_Surface* from);
 
 // The image formats the loader tells apart (imageformats.h has the table).
 enum class eImageFormat {

@@ -129,8 +129,14 @@ EM_JS(void, copyCanvas, (const SDL_Surface* from, SDL_Surface* to), {
 
 // The browser's SDL gives every surface its memory at once (it needs no lock
 // to be written) and the 32-bit RGBA format of a decode.
-bool copyPixels(const SDL_Surface* from, SDL_Surface* to) {
-    const size_t row = static_cast<size_t>(from->w) * from->format->BytesPerPixel;
+SDL_Surface* newSurfaceWithPixels(const SDL_Surface* from) {
+    const SDL_PixelFormat* f = from->format;
+    SDL_Surface* to = SDL_CreateRGBSurface(0, from->w, from->h, f->BitsPerPixel, f->Rmask,
+                                           f->Gmask, f->Bmask, f->Amask);
+    if (to == nullptr) {
+        return nullptr;
+    }
+    const size_t row = static_cast<size_t>(from->w) * f->BytesPerPixel;
     for (int y = 0; y < from->h; ++y) {
         std::memcpy(static_cast<uint8_t*>(to->pixels) + static_cast<ptrdiff_t>(y) * to->pitch,
                     static_cast<const uint8_t*>(from->pixels) +
@@ -138,7 +144,7 @@ bool copyPixels(const SDL_Surface* from, SDL_Surface* to) {
                     row);
     }
     copyCanvas(from, to);
-    return true;
+    return to;
 }
 
 // The game's clock in the browser: SDL's counter once the screen is open, 0
