@@ -63,12 +63,13 @@ mergeInto(LibraryManager.library, {
   // The same surface as IMG_Load_RW's for a large image of the game's
   // loading, made while the page runs: the file's bytes go to the page's
   // decoder worker (Module.imageDecoder, jogo-decoder.js: the same stb_image),
-  // whose RGBA pixels come back handed over, not copied, into the surface's
-  // memory; then they go to its canvas a strip of rows at a time, the page
-  // running whenever about 10 ms of painting have passed (as between loading
-  // steps, platform.cpp). 0 when there is no worker or it could not decode
-  // the file: the caller then decodes it itself. The game waits for it
-  // through Asyncify (ASYNCIFY_IMPORTS, Source/web/CMakeLists.txt).
+  // whose RGBA pixels come back handed over, not copied; they are copied into
+  // the surface's memory a megabyte at a time, then go to its canvas a strip
+  // of rows at a time, the page running whenever about 10 ms of that work
+  // have passed (as between loading steps, platform.cpp). 0 when there is no
+  // worker or it could not decode the file: the caller then decodes it
+  // itself. The game waits for it through Asyncify (ASYNCIFY_IMPORTS,
+  // Source/web/CMakeLists.txt).
   decodeInWorker__deps: ['$SDL', 'malloc'],
   decodeInWorker__sig: 'iii',
   decodeInWorker: function(data, size) {
@@ -101,21 +102,34 @@ mergeInto(LibraryManager.library, {
           worker.postMessage(bytes, [bytes]);
         });
         if (answer.failed) return 0;
+        // The page runs whenever about 10 ms of work have passed since it
+        // last did: copying into fresh memory and painting a tall canvas
+        // take longer than that, on a loaded machine far longer.
+        var ranAt = performance.now();
+        var slice = async function() {
+          if (performance.now() - ranAt >= 10) {
+            await pageRuns();
+            ranAt = performance.now();
+          }
+        };
         var width = answer.width;
         var height = answer.height;
         var pixels = new Uint8ClampedArray(answer.pixels);
         var surf = SDL.makeSurface(width, height, 0, false, 'load');
         var surfData = SDL.surfaces[surf];
-        HEAPU8.set(pixels, surfData.buffer);
+        var chunk = 1 << 20;
+        for (var at = 0; at < pixels.length; at += chunk) {
+          HEAPU8.set(pixels.subarray(at, at + chunk), surfData.buffer + at);
+          await slice();
+        }
+        // The canvas's first paint also makes its memory, whatever its
+        // size: a row alone, then strips of 64 K pixels.
         var image = new ImageData(pixels, width, height);
-        var rows = Math.max(1, Math.floor(65536 / width));
-        var ranAt = performance.now();
+        var rows = 1;
         for (var y = 0; y < height; y += rows) {
-          surfData.ctx.putImageData(image, 0, 0, 0, y, width, Math.min(rows, height - y));
-          if (performance.now() - ranAt >= 10) {
-            await pageRuns();
-            ranAt = performance.now();
-          }
+          rows = Math.min(y == 0 ? 1 : Math.max(1, Math.floor(65536 / width)), height - y);
+          surfData.ctx.putImageData(image, 0, 0, 0, y, width, rows);
+          await slice();
         }
         return surf;
       } catch (e) {
