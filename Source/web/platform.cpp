@@ -176,12 +176,13 @@ extern "C" SDL_Surface* decodeInWorker(const uint8_t* data, int size);
 namespace {
 
 // Above this many pixels an image decodes in the worker when the page may
-// run. The shipped sprites are 64 x 64 at most: decoded here in well under a
+// run. The shipped sprites are 64 x 64 at most: decoded here in under a
 // millisecond, where the worker's round trip (the file copied to it, its
 // answer queued behind the page's work, the pixels copied back) would cost
-// more than it saves. A 256 x 256 decode and paint stays far below the 50 ms
-// the browser counts as a long task, even on a loaded machine; the shipped
-// background, 800 x 3600, takes half a second and more.
+// more than it saves. At the pace measured for the shipped background (800 x
+// 3600: 0.4 to 1.5 s of decoding and painting on a loaded machine), a 256 x
+// 256 image takes 10 to 35 ms here, below the 50 ms the browser counts as a
+// long task.
 constexpr long long kLargestDecodedHere = 256LL * 256;
 
 bool isLarge(const uint8_t* data, size_t size) {
@@ -220,7 +221,9 @@ SDL_Surface* decodeImage(eImageFormat format, const uint8_t* data, size_t size,
     default:
         return nullptr;
     }
-    if (pageMayRun == ePageMayRun::Yes && isLarge(data, size)) {
+    // The worker reads PNG and JPEG only (decoder.cpp).
+    const bool workerReads = format == eImageFormat::PNG || format == eImageFormat::JPEG;
+    if (pageMayRun == ePageMayRun::Yes && workerReads && isLarge(data, size)) {
         if (SDL_Surface* image = decodeInWorker(data, static_cast<int>(size))) {
             return image;
         }
