@@ -280,6 +280,20 @@ describe('a large background', () => {
     });
   }
 
+  it('as large a frame, read through the frame table, is decoded in the worker too',
+     async () => {
+       const big = stage({ height: 1000, shipSize: [300, 300] });
+       await withGame(big, async (page) => {
+         await h.waitPhase(page, 'playing', 60000);
+         const box = await waitColour(page, COLOURS.ship, (b) => b !== null && b[3] === 599,
+                                      'the ship on the bottom edge');
+         assert.equal(box[2] - box[0] + 1, 300, JSON.stringify(box));
+         assert.deepEqual(await page.evaluate(() => window.jogoSeen.posted),
+                          [big['img/bg.png'].length, big['img/ship.png'].length,
+                           big['img/ship_boom.png'].length]);
+       }, { watch });
+     });
+
   it('lets the page draw frames while the game waits for its decode', async () => {
     await withGame(tall, async (page) => {
       await h.waitPhase(page, 'playing', 60000);
