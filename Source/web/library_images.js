@@ -65,8 +65,8 @@ mergeInto(LibraryManager.library, {
   // decoder worker (Module.imageDecoder, jogo-decoder.js: the same stb_image),
   // whose RGBA pixels come back handed over, not copied; they are copied into
   // the surface's memory a megabyte at a time, then go to its canvas a strip
-  // of rows at a time, the page running whenever about 10 ms of that work
-  // have passed (as between loading steps, platform.cpp). 0 when there is no
+  // of rows at a time, the page running whenever about 30 ms of that work
+  // have passed. 0 when there is no
   // worker or it could not decode the file: the caller then decodes it
   // itself. The game waits for it through Asyncify (ASYNCIFY_IMPORTS,
   // Source/web/CMakeLists.txt).
@@ -102,12 +102,14 @@ mergeInto(LibraryManager.library, {
           worker.postMessage(bytes, [bytes]);
         });
         if (answer.failed) return 0;
-        // The page runs whenever about 10 ms of work have passed since it
+        // The page runs whenever about 30 ms of work have passed since it
         // last did: copying into fresh memory and painting a tall canvas
-        // take longer than that, on a loaded machine far longer.
+        // take far longer than that on a loaded machine. (Not 10 ms as
+        // between loading steps: each turn of the page may wait for its next
+        // frame, and there are a few dozen here.)
         var ranAt = performance.now();
-        var slice = async function() {
-          if (performance.now() - ranAt >= 10) {
+        var slice = async function(now) {
+          if (now || performance.now() - ranAt >= 30) {
             await pageRuns();
             ranAt = performance.now();
           }
@@ -123,7 +125,8 @@ mergeInto(LibraryManager.library, {
           await slice();
         }
         // The canvas's first paint also makes its memory, whatever its
-        // size: a row alone, then strips of 64 K pixels.
+        // size: in a turn of its own, a row alone; then strips of 64 K pixels.
+        await slice(true);
         var image = new ImageData(pixels, width, height);
         var rows = 1;
         for (var y = 0; y < height; y += rows) {
