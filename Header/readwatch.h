@@ -46,9 +46,21 @@ ReadWatcher* setReadWatcher(ReadWatcher* watcher);
 // when there is none; the caller then stops the game's way.
 void watchFault(std::ostream& stream, const std::string& line);
 
+// The watcher installed, or null (the game's own way).
+ReadWatcher* readWatcher();
+
 // For the readers: uses a file that the file at hand names, through the
-// watcher when there is one.
-void useNamedFile(eNamedFile kind, const std::string& name, int number,
-                  const std::function<GenericSurface*()>& use);
+// watcher when there is one. Without one, `use` is called here, directly
+// (not through a std::function): the game's own loading reaches its images
+// through direct calls only, which the browser build needs to let the page
+// run while it decodes a large one (platform.h, decodeImage).
+template <typename Use>
+void useNamedFile(eNamedFile kind, const std::string& name, int number, Use&& use) {
+    if (ReadWatcher* watcher = readWatcher()) {
+        watcher->named(kind, name, number, std::function<GenericSurface*()>(std::ref(use)));
+    } else {
+        use();
+    }
+}
 
 #endif

@@ -18,11 +18,6 @@ void watchFault(std::ostream& stream, const std::string& line) {
     }
 }
 
-void useNamedFile(eNamedFile kind, const std::string& name, int number,
-                  const std::function<GenericSurface*()>& use) {
-    if (current != nullptr) {
-        current->named(kind, name, number, use);
-    } else {
-        use();
-    }
+ReadWatcher* readWatcher() {
+    return current;
 }

@@ -230,6 +230,25 @@
 
   window.jogoPage = { stats: stats };
 
+  // The image decoder (jogo-decoder.js, a Web Worker), started before the
+  // game's files download so that it is ready when the game reaches its
+  // background: the game decodes its large images there while the page runs
+  // (library_images.js). Without it (a browser with no workers, a worker that
+  // would not load) the game decodes them itself, as it does small ones.
+  function startImageDecoder() {
+    try {
+      const worker = new Worker('jogo-decoder.js');
+      worker.addEventListener('error', function () {
+        if (Module.imageDecoder === worker) {
+          Module.imageDecoder = null;
+        }
+      });
+      Module.imageDecoder = worker;
+    } catch (error) {
+      Module.imageDecoder = null;
+    }
+  }
+
   // The data package first: it registers itself before the game starts.
   // Both download at once; they run in this order.
   function load(src) {
@@ -342,6 +361,7 @@
     fail('The game could not start', ['This browser cannot run WebAssembly.']);
     return;
   }
+  startImageDecoder();
   const wanted = window.jogoStages.requested(function (bytes, total) {
     if (total > 0) {
       progress.max = total;

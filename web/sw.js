@@ -12,7 +12,8 @@ const CACHE = 'jogo';
 // home-screen icons are the browser's to fetch when it installs the game.
 const PRECACHE = ['index.html', 'page.js', 'page.css', 'devices.js', 'stagefiles.js', 'fflate.js',
                   'manifest.webmanifest',
-                  'icons/icon-48.png', 'jogo.js', 'jogo.wasm', 'jogo-data.js', 'jogo.data'];
+                  'icons/icon-48.png', 'jogo.js', 'jogo.wasm', 'jogo-decoder.js',
+                  'jogo-decoder.wasm', 'jogo-data.js', 'jogo.data'];
 
 self.addEventListener('install', function (event) {
   event.waitUntil(caches.open(CACHE).then((cache) => cache.addAll(PRECACHE))

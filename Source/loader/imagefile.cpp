@@ -55,7 +55,12 @@ SDL_Surface* decode(const std::string& extension, const std::string& bytes) {
     if (format == nullptr || (format->isWhole != nullptr && !format->isWhole(data, bytes.size()))) {
         return nullptr;
     }
-    SDL_Surface* image = decodeImage(format->format, data, bytes.size(), extension.c_str());
+    // Only the game's own loading, which shows its steps, is reached from the
+    // game's entry through direct calls (loadingProgress).
+    const ePageMayRun pageMayRun =
+        kept.sessions > 0 && kept.shown ? ePageMayRun::Yes : ePageMayRun::No;
+    SDL_Surface* image =
+        decodeImage(format->format, data, bytes.size(), extension.c_str(), pageMayRun);
     if (image != nullptr && !fitsItsRows(image)) {
         SDL_FreeSurface(image);
         image = nullptr;

@@ -129,8 +129,9 @@ extern "C" SDL_Surface* SDL_CreateRGBSurface(Uint32 flags, int width, int height
     return sdlCreate(flags, width, height, depth, Rmask, Gmask, Bmask, Amask);
 }
 
+// SDL_image decodes here and now, whoever asks.
 SDL_Surface* decodeImage(eImageFormat format, const uint8_t* data, size_t size,
-                         const char* extension) {
+                         const char* extension, ePageMayRun /*pageMayRun*/) {
     MemoryFile memory{data, size, 0};
     SDL_RWops* source = SDL_AllocRW();
     if (source == nullptr) {

@@ -84,13 +84,20 @@ enum class eImageFormat {
     WEBP
 };
 
+// Whether a decode may let the page run before it returns: only in the
+// game's own loading of a stage, reached from the game's entry through direct
+// calls (as loadingStep is); never in a check the page starts by itself.
+enum class ePageMayRun { No, Yes };
+
 // Decodes the whole image file in `data` (`size` bytes), already told to be
 // of `format` and checked whole, into a new surface owned by the caller; null
 // when the platform's decoder cannot. `extension` is what follows the name's
 // last dot (TGA is known by it). Natively SDL_image decodes every format, as
-// IMG_Load would; the browser decodes PNG, GIF, JPEG, BMP, binary PGM and PPM,
-// and TGA, into 32-bit RGBA.
+// IMG_Load would, and `pageMayRun` changes nothing; the browser decodes PNG,
+// GIF, JPEG, BMP, binary PGM and PPM, and TGA, into 32-bit RGBA, and with
+// ePageMayRun::Yes decodes a large image in a worker (the same decoder, the
+// same pixels) while the page runs, as it does between loading steps.
 SDL_Surface* decodeImage(eImageFormat format, const uint8_t* data, size_t size,
-                         const char* extension);
+                         const char* extension, ePageMayRun pageMayRun);
 
 #endif

@@ -58,5 +58,86 @@ mergeInto(LibraryManager.library, {
       if (source) _free(source);
       if (rwops && freeSrc) _SDL_FreeRW(rwopsID);
     }
+  },
+
+  // The same surface as IMG_Load_RW's for a large image of the game's
+  // loading, made while the page runs: the file's bytes go to the page's
+  // decoder worker (Module.imageDecoder, jogo-decoder.js: the same stb_image),
+  // whose RGBA pixels come back handed over, not copied; they are copied into
+  // the surface's memory a megabyte at a time, then go to its canvas a strip
+  // of rows at a time, the page running whenever about 30 ms of that work
+  // have passed. 0 when there is no
+  // worker or it could not decode the file: the caller then decodes it
+  // itself. The game waits for it through Asyncify (ASYNCIFY_IMPORTS,
+  // Source/web/CMakeLists.txt).
+  decodeInWorker__deps: ['$SDL', 'malloc'],
+  decodeInWorker__sig: 'iii',
+  decodeInWorker: function(data, size) {
+    return Asyncify.handleAsync(async function() {
+      var worker = Module['imageDecoder'];
+      if (!worker) return 0;
+      var pageRuns = function() {
+        return new Promise(function(resolve) {
+          var channel = new MessageChannel();
+          channel.port1.onmessage = function() { resolve(); };
+          channel.port2.postMessage(0);
+        });
+      };
+      try {
+        var bytes = HEAPU8.slice(data, data + size).buffer;
+        // The worker answers each file in turn; the game asks for one at a
+        // time. A worker that breaks (its script would not load) answers no more.
+        var answer = await new Promise(function(resolve) {
+          var done = function(event) {
+            worker.removeEventListener('message', done);
+            worker.removeEventListener('error', broken);
+            resolve(event.data);
+          };
+          var broken = function() {
+            if (Module['imageDecoder'] === worker) Module['imageDecoder'] = null;
+            done({ data: { failed: true } });
+          };
+          worker.addEventListener('message', done);
+          worker.addEventListener('error', broken);
+          worker.postMessage(bytes, [bytes]);
+        });
+        if (answer.failed) return 0;
+        // The page runs whenever about 30 ms of work have passed since it
+        // last did: copying into fresh memory and painting a tall canvas
+        // take far longer than that on a loaded machine. (Not 10 ms as
+        // between loading steps: each turn of the page may wait for its next
+        // frame, and there are a few dozen here.)
+        var ranAt = performance.now();
+        var slice = async function(now) {
+          if (now || performance.now() - ranAt >= 30) {
+            await pageRuns();
+            ranAt = performance.now();
+          }
+        };
+        var width = answer.width;
+        var height = answer.height;
+        var pixels = new Uint8ClampedArray(answer.pixels);
+        var surf = SDL.makeSurface(width, height, 0, false, 'load');
+        var surfData = SDL.surfaces[surf];
+        var chunk = 1 << 20;
+        for (var at = 0; at < pixels.length; at += chunk) {
+          HEAPU8.set(pixels.subarray(at, at + chunk), surfData.buffer + at);
+          await slice();
+        }
+        // The canvas's first paint also makes its memory, whatever its
+        // size: in a turn of its own, a row alone; then strips of 64 K pixels.
+        await slice(true);
+        var image = new ImageData(pixels, width, height);
+        var rows = 1;
+        for (var y = 0; y < height; y += rows) {
+          rows = Math.min(y == 0 ? 1 : Math.max(1, Math.floor(65536 / width)), height - y);
+          surfData.ctx.putImageData(image, 0, 0, 0, y, width, rows);
+          await slice();
+        }
+        return surf;
+      } catch (e) {
+        return 0;
+      }
+    });
   }
 });

@@ -5,7 +5,9 @@
 #include <SDL.h>
 #include <SDL_image.h>
 #include <emscripten.h>
+#include <stb_image.h>
 
+#include <climits>
 #include <cstddef>
 #include <cstring>
 
@@ -171,13 +173,45 @@ int platformTicks() {
     return last;
 }
 
+// Decodes `data` in the page's image decoder worker (library_images.js) while
+// the page runs, and paints it into its surface's canvas a strip at a time;
+// null when there is no worker or it could not decode the file. The build
+// unwinds and resumes the game around the wait (as for yieldFrame).
+extern "C" SDL_Surface* decodeInWorker(const uint8_t* data, int size);
+
+namespace {
+
+// Above this many pixels an image decodes in the worker when the page may
+// run. The shipped sprites are 64 x 64 at most: decoded here in under a
+// millisecond, where the worker's round trip (the file copied to it, its
+// answer queued behind the page's work, the pixels copied back) would cost
+// more than it saves. At the pace measured for the shipped background (800 x
+// 3600: 0.4 to 1.5 s of decoding and painting on a loaded machine), a 256 x
+// 256 image takes 10 to 35 ms here, below the 50 ms the browser counts as a
+// long task.
+constexpr long long kLargestDecodedHere = 256LL * 256;
+
+bool isLarge(const uint8_t* data, size_t size) {
+    int width = 0;
+    int height = 0;
+    int components = 0;
+    return size <= INT_MAX &&
+           stbi_info_from_memory(data, static_cast<int>(size), &width, &height, &components) &&
+           static_cast<long long>(width) * height > kLargestDecodedHere;
+}
+
+} // namespace
+
 // The browser's SDL_image is a layer of emscripten's with one decoder,
 // stb_image (our IMG_Load_RW in library_images.js): it reads the formats
 // that both it and SDL_image read, into 32-bit RGBA with colour keys as
 // alpha 0. Not the formats only one of them reads (stb_image's PSD, HDR and
 // PIC; SDL_image's ICO, CUR, LBM, PCX, TIF, XCF, XPM, XV, WEBP and text PNM).
+// A large image the game loads while the page may run goes to the worker,
+// which runs the same stb_image; when it cannot, it is decoded here, so a
+// broken file fails here as it always has.
 SDL_Surface* decodeImage(eImageFormat format, const uint8_t* data, size_t size,
-                         const char* /*extension*/) {
+                         const char* /*extension*/, ePageMayRun pageMayRun) {
     switch (format) {
     case eImageFormat::PNG:
     case eImageFormat::GIF:
@@ -192,6 +226,13 @@ SDL_Surface* decodeImage(eImageFormat format, const uint8_t* data, size_t size,
         break;
     default:
         return nullptr;
+    }
+    // The worker reads PNG and JPEG only (decoder.cpp).
+    const bool workerReads = format == eImageFormat::PNG || format == eImageFormat::JPEG;
+    if (pageMayRun == ePageMayRun::Yes && workerReads && isLarge(data, size)) {
+        if (SDL_Surface* image = decodeInWorker(data, static_cast<int>(size))) {
+            return image;
+        }
     }
     // No null test on the handle: in the browser 0 is a valid one. The
     // decoder frees it (freesrc 1).

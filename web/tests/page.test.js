@@ -10,8 +10,8 @@ const path = require('path');
 const { after, before, describe, it } = require('node:test');
 
 const h = require('./harness');
-const { bmpFile, encodePng, gifFile, pngFile } = require('./png');
-const { COLOURS, stage } = require('./stages');
+const { bmpFile, chunk, encodePng, gifFile, pngFile } = require('./png');
+const { COLOURS, rowGrey, stage } = require('./stages');
 
 const session = h.useBrowser({ before, after });
 
@@ -219,6 +219,114 @@ describe('the shipped game in the browser', () => {
       const shift = await waitScroll(page, start, 10);
       assert.ok(shift >= 10);
     });
+  });
+});
+
+describe('a large background', () => {
+  // Runs in the page before its scripts: the files handed to a worker (their
+  // sizes), the page's animation frames, and the changes of its loading bar.
+  const watch = () => {
+    window.jogoSeen = { posted: [], frames: [], bar: [] };
+    const post = Worker.prototype.postMessage;
+    Worker.prototype.postMessage = function (message, ...rest) {
+      window.jogoSeen.posted.push(message instanceof ArrayBuffer ? message.byteLength : -1);
+      return post.call(this, message, ...rest);
+    };
+    const frame = () => {
+      window.jogoSeen.frames.push(performance.now());
+      requestAnimationFrame(frame);
+    };
+    requestAnimationFrame(frame);
+    document.addEventListener('DOMContentLoaded', () => {
+      new MutationObserver(() => window.jogoSeen.bar.push(performance.now()))
+        .observe(document.getElementById('progress'), { attributes: true });
+    });
+  };
+  const tall = stage({ height: 3000, enemies: [1000] });
+
+  // Each row of the canvas's left strip is one grey, that of the background
+  // row it shows: the pixels exactly as decoded, wherever that was.
+  const cases = [
+    { name: 'decoded in the worker, with the exact colours of its file', without: [],
+      posted: [tall['img/bg.png'].length] },
+    { name: 'decoded by the game itself when there is no worker, with the same colours',
+      without: ['jogo-decoder.js'], posted: [] },
+  ];
+  for (const c of cases) {
+    it(c.name, async () => {
+      await withGame(tall, async (page) => {
+        await h.waitPhase(page, 'playing', 60000);
+        const greys = await page.evaluate(() => {
+          const data = document.getElementById('canvas').getContext('2d')
+                         .getImageData(0, 0, 150, 600).data;
+          const rows = [];
+          for (let y = 0; y < 600; y++) {
+            const i = y * 150 * 4;
+            const uniform = data.subarray(i, i + 150 * 4)
+                              .every((v, k) => v === (k % 4 === 3 ? 255 : data[i]));
+            rows.push(uniform ? data[i] : -1);
+          }
+          return rows;
+        });
+        let top = null;
+        for (let k = 0; k <= 3000 - 600 && top === null; k++) {
+          if (greys.every((g, y) => g === rowGrey(k + y))) {
+            top = k;
+          }
+        }
+        assert.notEqual(top, null, `canvas rows not background rows: ${greys.slice(0, 12)}`);
+        assert.deepEqual(await page.evaluate(() => window.jogoSeen.posted), c.posted);
+      }, { watch }, { without: c.without });
+    });
+  }
+
+  it('as large a frame, read through the frame table, is decoded in the worker too',
+     async () => {
+       const big = stage({ height: 1000, shipSize: [300, 300] });
+       await withGame(big, async (page) => {
+         await h.waitPhase(page, 'playing', 60000);
+         const box = await waitColour(page, COLOURS.ship, (b) => b !== null && b[3] === 599,
+                                      'the ship on the bottom edge');
+         assert.equal(box[2] - box[0] + 1, 300, JSON.stringify(box));
+         assert.deepEqual(await page.evaluate(() => window.jogoSeen.posted),
+                          [big['img/bg.png'].length, big['img/ship.png'].length,
+                           big['img/ship_boom.png'].length]);
+       }, { watch });
+     });
+
+  it('lets the page draw frames while the game waits for its decode', async () => {
+    await withGame(tall, async (page) => {
+      await h.waitPhase(page, 'playing', 60000);
+      // From the game's start to its first loading step, which follows the
+      // background: one task, with no frame, if the page decoded it itself.
+      const seen = await page.evaluate(() => {
+        const start = performance.getEntriesByName('jogo:game-start')[0].startTime;
+        const step = window.jogoSeen.bar.find((t) => t > start);
+        return { step: step - start,
+                 frames: window.jogoSeen.frames.filter((t) => t > start && t < step).length };
+      });
+      assert.ok(seen.frames >= 3, `${seen.frames} frames in the ${seen.step} ms to the ` +
+                                  'first loading step');
+    }, { watch });
+  });
+
+  it('that does not decode still stops the game with the stage\'s line', async () => {
+    // Whole by its structure, its image data cut in half: the worker cannot
+    // decode it, nor then can the game.
+    const broken = stage({ height: 3000 });
+    const png = broken['img/bg.png'];
+    const idat = png.subarray(33 + 8, png.length - 12 - 4);
+    broken['img/bg.png'] = Buffer.concat([png.subarray(0, 33),
+                                          chunk('IDAT', idat.subarray(0, idat.length >> 1)),
+                                          png.subarray(png.length - 12)]);
+    await withGame(broken, async (page) => {
+      await h.waitPhase(page, 'failed', 60000);
+      assert.equal(await page.evaluate(() => document.getElementById('error').innerText),
+                   'Stage:: error loading background: data/img/bg.png\n' +
+                   'Exception during stage creation');
+      assert.deepEqual(await page.evaluate(() => window.jogoSeen.posted), [png.length -
+                       (idat.length - (idat.length >> 1))]);
+    }, { watch });
   });
 });
 

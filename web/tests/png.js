@@ -137,4 +137,4 @@ function gifFile(width, height, colours, index) {
   ]);
 }
 
-module.exports = { pngFile, encodePng, solidPng, bmpFile, gifFile };
+module.exports = { chunk, pngFile, encodePng, solidPng, bmpFile, gifFile };
