@@ -23,6 +23,20 @@
     throw new StageError(line);
   }
 
+  // The two limits' refusals, for a zip, a folder or a download alike.
+  function refuseTooMany(source) {
+    refuse(`${source}: more than ${LIMITS.files} files in data/; ` +
+           `a stage may hold at most ${LIMITS.files}`);
+  }
+  function refuseTooLarge(source) {
+    refuse(`${source}: larger than ${MB}; a stage may unpack to at most ${MB}`);
+  }
+
+  // A chosen or dropped file's path in its folder (a drop sets jogoPath).
+  function pathOf(file) {
+    return file.jogoPath || file.webkitRelativePath || '';
+  }
+
   // The parts of a name in a zip or a folder, '\' taken as '/' (zips made on
   // Windows); '.' parts dropped. Refuses a name that would leave the stage's
   // folder or that no file system takes.
@@ -76,8 +90,7 @@
       seen.add(path);
       bytes += e.size;
       if (files.length >= LIMITS.files) {
-        refuse(`${source}: more than ${LIMITS.files} files in data/; ` +
-               `a stage may hold at most ${LIMITS.files}`);
+        refuseTooMany(source);
       }
       if (bytes > LIMITS.bytes) {
         refuse(`${source}: data/ unpacks to more than ${MB}; a stage may unpack to at most ${MB}`);
@@ -120,7 +133,7 @@
   // The stage's files from the bytes of a zip: {path: Uint8Array}.
   async function unzip(source, bytes) {
     if (bytes.length > LIMITS.bytes) {
-      refuse(`${source}: larger than ${MB}; a stage may unpack to at most ${MB}`);
+      refuseTooLarge(source);
     }
     const fflate = await loadFflate();
     // First the names and the sizes the zip declares, nothing unpacked; then
@@ -143,8 +156,7 @@
         // A zip names each file in 46 bytes at least: this many are rare,
         // and more would only be refused below.
         if (named.length > 4 * LIMITS.files + 1000) {
-          refuse(`${source}: more than ${LIMITS.files} files in data/; ` +
-                 `a stage may hold at most ${LIMITS.files}`);
+          refuseTooMany(source);
         }
       }
       return false;
@@ -159,11 +171,11 @@
   }
 
   // The stage's files from a folder's File objects, each with its path
-  // (webkitRelativePath, or `path` set by a drop).
+  // (pathOf).
   async function readFolder(source, list) {
-    const named = list.map((f) => [f.jogoPath || f.webkitRelativePath || f.name, f.size]);
+    const named = list.map((f) => [pathOf(f) || f.name, f.size]);
     const entries = stageEntries(source, named);
-    const byName = new Map(list.map((f) => [f.jogoPath || f.webkitRelativePath || f.name, f]));
+    const byName = new Map(list.map((f) => [pathOf(f) || f.name, f]));
     const files = {};
     for (const e of entries) {
       files[e.path] = new Uint8Array(await byName.get(e.from).arrayBuffer());
@@ -189,8 +201,7 @@
             await walk(e, prefix + e.name + '/');
           } else {
             if (out.length >= most) {
-              refuse(`${entry.name}/: more than ${LIMITS.files} files in data/; ` +
-                     `a stage may hold at most ${LIMITS.files}`);
+              refuseTooMany(`${entry.name}/`);
             }
             const file = await new Promise((resolve, reject) => e.file(resolve, reject));
             file.jogoPath = prefix + e.name;
@@ -207,15 +218,15 @@
   // play it: {name, zip} or {name, folder: [[path, bytes]]}. Sizes are
   // checked before anything is read.
   async function fromFiles(list) {
-    if (list.length === 1 && !list[0].webkitRelativePath && !list[0].jogoPath) {
+    if (list.length === 1 && !pathOf(list[0])) {
       const file = list[0];
       if (file.size > LIMITS.bytes) {
-        refuse(`${file.name}: larger than ${MB}; a stage may unpack to at most ${MB}`);
+        refuseTooLarge(file.name);
       }
       return { name: file.name.replace(/\.zip$/i, ''), source: file.name,
                zip: new Uint8Array(await file.arrayBuffer()) };
     }
-    const first = list[0] ? (list[0].jogoPath || list[0].webkitRelativePath || '') : '';
+    const first = list[0] ? pathOf(list[0]) : '';
     const name = first.split('/')[0] || 'stage';
     const files = await readFolder(name + '/', list);
     return { name, source: name + '/', folder: Object.entries(files) };
@@ -320,7 +331,7 @@
       }
       const declared = Number(response.headers.get('Content-Length'));
       if (declared > LIMITS.bytes) {
-        refuse(`${link}: larger than ${MB}; a stage may unpack to at most ${MB}`);
+        refuseTooLarge(link);
       }
       // Read as it comes, to stop at the limit whatever the server said.
       const reader = response.body.getReader();
@@ -341,7 +352,7 @@
         size += part.value.length;
         if (size > LIMITS.bytes) {
           reader.cancel();
-          refuse(`${link}: larger than ${MB}; a stage may unpack to at most ${MB}`);
+          refuseTooLarge(link);
         }
         chunks.push(part.value);
         onProgress(size, declared || 0);

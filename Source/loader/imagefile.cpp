@@ -24,11 +24,9 @@ struct FreeImage {
 // read, so that a file named again unchanged is not read again.
 struct Kept {
     int sessions = 0;
-    bool shown = false; // the outermost session shows loading
+    bool shown = false; // the outermost session shows loading (false with none open)
     std::unordered_map<std::string, std::unique_ptr<SDL_Surface, FreeImage>> decodes;
     std::unordered_map<std::string, std::pair<FileIdentity, const SDL_Surface*>> byName;
-    // The data files read meanwhile: each enemy reads its own file.
-    std::unique_ptr<DataFileSession> dataFiles;
 };
 Kept kept;
 
@@ -57,8 +55,7 @@ SDL_Surface* decode(const std::string& extension, const std::string& bytes) {
     }
     // Only the game's own loading, which shows its steps, is reached from the
     // game's entry through direct calls (loadingProgress).
-    const ePageMayRun pageMayRun =
-        kept.sessions > 0 && kept.shown ? ePageMayRun::Yes : ePageMayRun::No;
+    const ePageMayRun pageMayRun = kept.shown ? ePageMayRun::Yes : ePageMayRun::No;
     SDL_Surface* image =
         decodeImage(format->format, data, bytes.size(), extension.c_str(), pageMayRun);
     if (image != nullptr && !fitsItsRows(image)) {
@@ -89,7 +86,6 @@ SDL_Surface* CopyImage(const SDL_Surface* s) {
 ImageLoadSession::ImageLoadSession(eLoadingShown shown) {
     if (kept.sessions++ == 0) {
         kept.shown = shown == eLoadingShown::Yes;
-        kept.dataFiles = std::make_unique<DataFileSession>();
     }
 }
 
@@ -98,12 +94,11 @@ ImageLoadSession::~ImageLoadSession() {
         kept.shown = false;
         kept.byName.clear();
         kept.decodes.clear();
-        kept.dataFiles.reset();
     }
 }
 
 void loadingProgress(int done, int total) {
-    if (kept.sessions > 0 && kept.shown) {
+    if (kept.shown) {
         loadingStep(done, total);
     }
 }

@@ -3,6 +3,8 @@
 
 // The game's one way of loading an image from a data file.
 
+#include "datafile.h"
+
 #include <SDL_video.h>
 
 #include <string>
@@ -47,6 +49,9 @@ class ImageLoadSession {
     ~ImageLoadSession();
     ImageLoadSession(const ImageLoadSession&) = delete;
     ImageLoadSession& operator=(const ImageLoadSession&) = delete;
+
+  private:
+    DataFileSession mDataFiles; // each enemy reads its own file
 };
 
 // How far the stage's loading has come: `done` of `total` steps (the stage

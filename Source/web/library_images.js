@@ -7,7 +7,29 @@
 // read-back from the canvas (SDL's layer reads every image back twice; the
 // pixels are exact, not passed through the canvas's premultiplied alpha). Each
 // distinct file is decoded once by the game's loader itself (imagefile.h).
+//
+// Beside it, what the game waits on while it loads (through Asyncify, as
+// ASYNCIFY_IMPORTS in Source/web/CMakeLists.txt lists): a turn of the page
+// (letPageRun) and a decode in the page's worker (decodeInWorker).
 mergeInto(LibraryManager.library, {
+  // Lets the page run its pending work (a paint, keys, the loading bar) and
+  // resolves at once after. A message, not a timer: a page in a background
+  // tab gets its timers slowed to one a second, and would load for minutes.
+  $jogoPageRuns: function() {
+    return new Promise(function(resolve) {
+      var channel = new MessageChannel();
+      channel.port1.onmessage = function() { resolve(); };
+      channel.port2.postMessage(0);
+    });
+  },
+
+  // The game's wait for it (platform.cpp, loadingStep).
+  letPageRun__deps: ['$jogoPageRuns'],
+  letPageRun__sig: 'v',
+  letPageRun: function() {
+    return Asyncify.handleAsync(jogoPageRuns);
+  },
+
   IMG_Load_RW__deps: ['$SDL', '$FS', '$PATH_FS', 'SDL_FreeRW', 'malloc', 'free'],
   IMG_Load_RW__proxy: 'sync',
   IMG_Load_RW__sig: 'iii',
@@ -70,19 +92,12 @@ mergeInto(LibraryManager.library, {
   // worker or it could not decode the file: the caller then decodes it
   // itself. The game waits for it through Asyncify (ASYNCIFY_IMPORTS,
   // Source/web/CMakeLists.txt).
-  decodeInWorker__deps: ['$SDL', 'malloc'],
+  decodeInWorker__deps: ['$SDL', 'malloc', '$jogoPageRuns'],
   decodeInWorker__sig: 'iii',
   decodeInWorker: function(data, size) {
     return Asyncify.handleAsync(async function() {
       var worker = Module['imageDecoder'];
       if (!worker) return 0;
-      var pageRuns = function() {
-        return new Promise(function(resolve) {
-          var channel = new MessageChannel();
-          channel.port1.onmessage = function() { resolve(); };
-          channel.port2.postMessage(0);
-        });
-      };
       try {
         var bytes = HEAPU8.slice(data, data + size).buffer;
         // The worker answers each file in turn; the game asks for one at a
@@ -110,7 +125,7 @@ mergeInto(LibraryManager.library, {
         var ranAt = performance.now();
         var slice = async function(now) {
           if (now || performance.now() - ranAt >= 30) {
-            await pageRuns();
+            await jogoPageRuns();
             ranAt = performance.now();
           }
         };

@@ -68,18 +68,10 @@ EM_JS(void, showLoadingProgress, (int done, int total), {
         Module["onLoadingProgress"](done, total);
     }
 });
-
-// Lets the page run its pending work (a paint, keys, the loading bar) and
-// comes back at once. A message, not a timer: a page in a background tab
-// gets its timers slowed to one a second, and would load for minutes.
-EM_ASYNC_JS(void, letPageRun, (), {
-    await new Promise(function(resolve) {
-        var channel = new MessageChannel();
-        channel.port1.onmessage = function() { resolve(); };
-        channel.port2.postMessage(0);
-    });
-});
 // clang-format on
+
+// Lets the page run its pending work and comes back (library_images.js).
+extern "C" void letPageRun();
 
 namespace {
 
@@ -133,8 +125,8 @@ EM_JS(void, copyCanvas, (const SDL_Surface* from, SDL_Surface* to), {
 // to be written) and the 32-bit RGBA format of a decode.
 SDL_Surface* newSurfaceWithPixels(const SDL_Surface* from) {
     const SDL_PixelFormat* f = from->format;
-    SDL_Surface* to = SDL_CreateRGBSurface(0, from->w, from->h, f->BitsPerPixel, f->Rmask,
-                                           f->Gmask, f->Bmask, f->Amask);
+    SDL_Surface* to = SDL_CreateRGBSurface(0, from->w, from->h, f->BitsPerPixel, f->Rmask, f->Gmask,
+                                           f->Bmask, f->Amask);
     if (to == nullptr) {
         return nullptr;
     }
