@@ -60,9 +60,9 @@ void copyKeyAndAlpha(const SDL_Surface* from, SDL_Surface* to);
 // A new surface of the size and pixel format (masks, bits) of `from`,
 // holding its pixels wherever SDL keeps them, owned by the caller: natively
 // every byte of its rows; in the browser also the canvas that blits draw
-// from, copied from the canvas of `from` (no read-back), so it draws exactly
-// as `from` does. No palette, colour key or alpha (copyKeyAndAlpha). Null
-// when SDL cannot make one.
+// from, which it shares with `from` (the game never draws into an image), so
+// it draws exactly as `from` does. No palette, colour key or alpha
+// (copyKeyAndAlpha). Null when SDL cannot make one.
 SDL_Surface* newSurfaceWithPixels(const SDL_Surface* from);
 
 // The image formats the loader tells apart (imageformats.h has the table).

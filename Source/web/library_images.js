@@ -30,6 +30,72 @@ mergeInto(LibraryManager.library, {
     return Asyncify.handleAsync(jogoPageRuns);
   },
 
+  // A new surface holding the pixels of `from` (its size, format and flags),
+  // owned by the caller, that draws from the same canvas as `from`: no canvas
+  // of its own to make, size and paint. Sound because the game only ever
+  // draws from its images' canvases, never into them (it neither locks nor
+  // blits into them). 0 when out of memory.
+  copySurface__deps: ['$SDL', 'malloc', 'free'],
+  copySurface__sig: 'ii',
+  copySurface: function(from) {
+    var source = SDL.surfaces[from];
+    var surfaceSize = {{{ C_STRUCTS.SDL_Surface.__size__ }}};
+    var formatSize = {{{ C_STRUCTS.SDL_PixelFormat.__size__ }}};
+    var pixelsSize = source.width * source.height * 4;
+    var surf = _malloc(surfaceSize);
+    var format = _malloc(formatSize);
+    var buffer = _malloc(pixelsSize);
+    if (!surf || !format || !buffer) {
+      _free(surf);
+      _free(format);
+      _free(buffer);
+      return 0;
+    }
+    // After the mallocs: one of them may have grown the memory.
+    HEAPU8.copyWithin(surf, from, from + surfaceSize);
+    HEAPU8.copyWithin(format, source.pixelFormat, source.pixelFormat + formatSize);
+    HEAPU8.copyWithin(buffer, source.buffer, source.buffer + pixelsSize);
+    {{{ makeSetValue('surf', C_STRUCTS.SDL_Surface.format, 'format', 'void*') }}};
+    {{{ makeSetValue('surf', C_STRUCTS.SDL_Surface.pixels, 'buffer', 'void*') }}};
+    {{{ makeSetValue('surf', C_STRUCTS.SDL_Surface.refcount, '1', 'i32') }}};
+    source.sharesCanvas = true;
+    var flags = source.flags;
+    SDL.surfaces[surf] = {
+      width: source.width,
+      height: source.height,
+      canvas: source.canvas,
+      ctx: source.ctx,
+      surf: surf,
+      buffer: buffer,
+      pixelFormat: format,
+      alpha: source.alpha,
+      flags: flags,
+      locked: 0,
+      usePageCanvas: false,
+      source: 'copy',
+      sharesCanvas: true,
+      isFlagSet: function(flag) {
+        return flags & flag;
+      }
+    };
+    return surf;
+  },
+
+  // SDL's, but a canvas that other surfaces may still draw from never goes
+  // back to SDL's pool of canvases, where the next new surface would take it
+  // and paint over it: it goes when the last surface holding it has.
+  SDL_FreeSurface__deps: ['$SDL'],
+  SDL_FreeSurface__proxy: 'sync',
+  SDL_FreeSurface__sig: 'vi',
+  SDL_FreeSurface: function(surf) {
+    if (!surf) return;
+    var info = SDL.surfaces[surf];
+    var shared = info && info.sharesCanvas ? info.canvas : null;
+    SDL.freeSurface(surf);
+    var pool = SDL.canvasPool;
+    if (shared && pool[pool.length - 1] === shared) pool.pop();
+  },
+
   IMG_Load_RW__deps: ['$SDL', '$FS', '$PATH_FS', 'SDL_FreeRW', 'malloc', 'free'],
   IMG_Load_RW__proxy: 'sync',
   IMG_Load_RW__sig: 'iii',

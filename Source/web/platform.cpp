@@ -9,7 +9,6 @@
 
 #include <climits>
 #include <cstddef>
-#include <cstring>
 
 // Waits for the browser's next animation frame, and while the page is hidden
 // for it to show again (a hidden page may still get animation frames). The
@@ -109,36 +108,14 @@ uint8_t surfaceAlpha(const SDL_Surface* /*s*/) {
 
 void copyKeyAndAlpha(const SDL_Surface* /*from*/, SDL_Surface* /*to*/) {}
 
-// The canvas of surface `to` becomes that of `from`: the same premultiplied
-// picture a fresh decode paints. Neither SDL_LockSurface's read-back of the
-// new canvas nor SDL_UnlockSurface's repaint of all its pixels.
-// clang-format off
-EM_JS(void, copyCanvas, (const SDL_Surface* from, SDL_Surface* to), {
-    var ctx = SDL.surfaces[to].ctx;
-    ctx.globalCompositeOperation = "copy";
-    ctx.drawImage(SDL.surfaces[from].canvas, 0, 0);
-    ctx.globalCompositeOperation = "source-over";
-});
-// clang-format on
+// library_images.js: a copy of the surface and its pixels that draws from the
+// canvas of `from`.
+extern "C" SDL_Surface* copySurface(const SDL_Surface* from);
 
-// The browser's SDL gives every surface its memory at once (it needs no lock
-// to be written) and the 32-bit RGBA format of a decode.
+// The browser's SDL gives every surface its memory at once, in the 32-bit
+// RGBA format of a decode; a copy needs no canvas of its own.
 SDL_Surface* newSurfaceWithPixels(const SDL_Surface* from) {
-    const SDL_PixelFormat* f = from->format;
-    SDL_Surface* to = SDL_CreateRGBSurface(0, from->w, from->h, f->BitsPerPixel, f->Rmask, f->Gmask,
-                                           f->Bmask, f->Amask);
-    if (to == nullptr) {
-        return nullptr;
-    }
-    const size_t row = static_cast<size_t>(from->w) * f->BytesPerPixel;
-    for (int y = 0; y < from->h; ++y) {
-        std::memcpy(static_cast<uint8_t*>(to->pixels) + static_cast<ptrdiff_t>(y) * to->pitch,
-                    static_cast<const uint8_t*>(from->pixels) +
-                        static_cast<ptrdiff_t>(y) * from->pitch,
-                    row);
-    }
-    copyCanvas(from, to);
-    return to;
+    return copySurface(from);
 }
 
 // The game's clock in the browser: SDL's counter once the screen is open, 0
