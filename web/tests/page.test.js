@@ -11,7 +11,7 @@ const { after, before, describe, it } = require('node:test');
 
 const h = require('./harness');
 const { bmpFile, chunk, encodePng, gifFile, pngFile } = require('./png');
-const { COLOURS, rowGrey, stage } = require('./stages');
+const { COLOURS, backgroundTop, stage } = require('./stages');
 
 const session = h.useBrowser({ before, after });
 
@@ -256,24 +256,7 @@ describe('a large background', () => {
     it(c.name, async () => {
       await withGame(tall, async (page) => {
         await h.waitPhase(page, 'playing', 60000);
-        const greys = await page.evaluate(() => {
-          const data = document.getElementById('canvas').getContext('2d')
-                         .getImageData(0, 0, 150, 600).data;
-          const rows = [];
-          for (let y = 0; y < 600; y++) {
-            const i = y * 150 * 4;
-            const uniform = data.subarray(i, i + 150 * 4)
-                              .every((v, k) => v === (k % 4 === 3 ? 255 : data[i]));
-            rows.push(uniform ? data[i] : -1);
-          }
-          return rows;
-        });
-        let top = null;
-        for (let k = 0; k <= 3000 - 600 && top === null; k++) {
-          if (greys.every((g, y) => g === rowGrey(k + y))) {
-            top = k;
-          }
-        }
+        const { top, greys } = await backgroundTop(page, 3000);
         assert.notEqual(top, null, `canvas rows not background rows: ${greys.slice(0, 12)}`);
         assert.deepEqual(await page.evaluate(() => window.jogoSeen.posted), c.posted);
       }, { watch }, { without: c.without });

@@ -45,4 +45,30 @@ function stage({ height = 2000, shipSize = [40, 30], enemies = [] } = {}) {
   };
 }
 
-module.exports = { COLOURS, stage, rowGrey };
+// Which row of a `height`-row background (the stage's) the canvas's top row
+// shows, from its left strip (x 0..149, where neither the centred ship nor an
+// enemy ever is): each of its rows one grey, that of the background row it
+// shows, so the pixels exactly as decoded. Null when the rows are not the
+// background's; the greys seen go with it, to say so.
+async function backgroundTop(page, height) {
+  const greys = await page.evaluate(() => {
+    const data = document.getElementById('canvas').getContext('2d')
+                   .getImageData(0, 0, 150, 600).data;
+    const rows = [];
+    for (let y = 0; y < 600; y++) {
+      const i = y * 150 * 4;
+      const uniform = data.subarray(i, i + 150 * 4)
+                        .every((v, k) => v === (k % 4 === 3 ? 255 : data[i]));
+      rows.push(uniform ? data[i] : -1);
+    }
+    return rows;
+  });
+  for (let top = 0; top <= height - 600; top++) {
+    if (greys.every((g, y) => g === rowGrey(top + y))) {
+      return { top, greys };
+    }
+  }
+  return { top: null, greys };
+}
+
+module.exports = { COLOURS, backgroundTop, stage, rowGrey };

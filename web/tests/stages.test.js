@@ -11,7 +11,7 @@ const path = require('path');
 const { after, before, describe, it } = require('node:test');
 
 const h = require('./harness');
-const { COLOURS, stage } = require('./stages');
+const { COLOURS, backgroundTop, stage } = require('./stages');
 
 const session = h.useBrowser({ before, after });
 
@@ -69,6 +69,15 @@ describe('a stage of the player\'s own', () => {
        try {
          await h.waitPhase(page, 'playing', 30000);
          await seesEnemy(page);
+         // Each image its own picture, after the checker's loads of them all.
+         const { top, greys } = await backgroundTop(page, 2000);
+         assert.notEqual(top, null, `canvas rows not background rows: ${greys.slice(0, 12)}`);
+         assert.ok(await page.evaluate(([r, g, b]) => {
+           const data = document.getElementById('canvas').getContext('2d')
+                          .getImageData(380, 540, 40, 60).data;
+           return data.some((v, i) => i % 4 === 0 && v === r && data[i + 1] === g &&
+                                      data[i + 2] === b);
+         }, COLOURS.ship.slice(0, 3)), 'no ship at the bottom');
          assert.equal(await page.title(), 'mine · Jogo');
          // Warnings do not stop a stage: they stay in view beside it.
          assert.deepEqual(await checkLines(page), [
