@@ -29,7 +29,7 @@ const MAIN_PAGE_GZIP = 581 + 2483 + 730;
 // stage checker joined the game to check a stage a player opens.
 const MAIN_GAME_CODE_GZIP = 38574 + 132347;
 // The game and its data: not page code.
-const GAME = new Set(['jogo.js', 'jogo.wasm', 'jogo.data', 'jogo-data.js']);
+const GAME = new Set(['jogo.js', 'jogo.wasm', 'jogo.data', 'jogo-data.json']);
 
 function gzipSize(name) {
   return zlib.gzipSync(fs.readFileSync(path.join(h.WEB_DIR, name)), { level: 9 }).length;

@@ -2,7 +2,7 @@
 // or the error that stopped it), keyboard focus, and a player's own stage
 // (opened, dropped or linked; stagefiles.js reads it), checked before it
 // plays. The game itself is jogo.js and jogo.wasm; the shipped stage's data
-// package is jogo.data, loaded by jogo-data.js.
+// package is jogo.data, indexed by jogo-data.json.
 'use strict';
 
 (function () {
@@ -57,6 +57,7 @@
       return;
     }
     show('failed', heading);
+    forgetAhead();
     errorLines.textContent = lines.join('\n');
     errorLines.hidden = lines.length === 0;
     detail.textContent = advice || 'Reload the page to try again.';
@@ -143,24 +144,7 @@
       errLines.push(line);
       addLogLine(line, 'err');
     },
-    // The data package reports its download as "Downloading data... (a/b)".
-    setStatus: function (text) {
-      const m = /\((\d+)\/(\d+)\)/.exec(text);
-      if (m && phase === 'loading') {
-        const loaded = Number(m[1]);
-        const total = Number(m[2]);
-        progress.max = total;
-        progress.value = loaded;
-        detail.textContent = megabytes(loaded) + ' of ' + megabytes(total);
-      }
-    },
-    preRun: [function () {
-      if (phase === 'loading') {
-        progress.removeAttribute('value'); // downloaded: now the game loads it
-        detail.textContent = 'Starting…';
-      }
-      canvas.focus();
-    }],
+    preRun: [],
     // Called by the game as it reads its stage: `done` of its `total` enemy
     // records loaded, with their images.
     onLoadingProgress: function (done, total) {
@@ -186,6 +170,7 @@
       if (phase === 'loading') {
         performance.mark('jogo:first-frame');
         stats.firstFrameMs = now;
+        forgetAhead();
         show('playing', '');
         canvas.focus();
       }
@@ -230,35 +215,103 @@
 
   window.jogoPage = { stats: stats };
 
-  // The image decoder (jogo-decoder.js, a Web Worker), started before the
-  // game's files download so that it is ready when the game reaches its
-  // background: the game decodes its large images there while the page runs
+  // The image decoder (jogo-decoder.js, a Web Worker, which index.html starts
+  // before anything else loads, so that it is ready for the stage's
+  // background): the game decodes its large images there while the page runs
   // (library_images.js). Without it (a browser with no workers, a worker that
   // would not load) the game decodes them itself, as it does small ones.
-  function startImageDecoder() {
-    try {
-      const worker = new Worker('jogo-decoder.js');
+  function takeImageDecoder() {
+    const worker = window.jogoImageDecoder;
+    Module.imageDecoder = worker && !worker.broken ? worker : null;
+    if (Module.imageDecoder) {
       worker.addEventListener('error', function () {
         if (Module.imageDecoder === worker) {
           Module.imageDecoder = null;
         }
       });
-      Module.imageDecoder = worker;
-    } catch (error) {
-      Module.imageDecoder = null;
     }
   }
 
-  // The data package first: it registers itself before the game starts.
-  // Both download at once; they run in this order.
   function load(src) {
     const script = document.createElement('script');
     script.src = src;
-    script.async = false;
     script.onerror = function () {
       fail('The game could not start', ['Could not load ' + src]);
     };
     document.body.appendChild(script);
+  }
+
+  // The width x height of a PNG file from its header; 0 for any other file.
+  function pngPixels(bytes) {
+    const signature = [0x89, 0x50, 0x4e, 0x47, 0x0d, 0x0a, 0x1a, 0x0a];
+    if (bytes.length < 24 || signature.some((b, i) => bytes[i] !== b)) {
+      return 0;
+    }
+    const header = new DataView(bytes.buffer, bytes.byteOffset + 16, 8);
+    return header.getUint32(0) * header.getUint32(4);
+  }
+
+  // The stage's largest PNG (its background, as a rule) goes to the image
+  // decoder as soon as the stage is here, so that it decodes while the game
+  // starts. The decoder knows it again by its bytes when the game hands it
+  // over, and answers with what it has; it forgets it when the first frame
+  // shows (or the game stops) if the game never asked.
+  function decodeAhead(stage) {
+    const worker = Module.imageDecoder;
+    let largest = null;
+    let most = 0;
+    for (const bytes of Object.values(stage.files)) {
+      const pixels = pngPixels(bytes);
+      if (pixels > most) {
+        most = pixels;
+        largest = bytes;
+      }
+    }
+    if (worker && largest) {
+      const copy = largest.slice().buffer;
+      worker.postMessage({ ahead: copy }, [copy]);
+    }
+  }
+  function forgetAhead() {
+    if (Module.imageDecoder) {
+      Module.imageDecoder.postMessage({ forget: true });
+    }
+  }
+
+  // The game on `stage`, a promise of {name, files}: jogo.js downloads and
+  // compiles meanwhile, and the files are written into its file system
+  // before it runs. A stage of the player's own (`own`) is checked first
+  // (checkThenPlay); one that cannot be read is said with `refused`.
+  function play(stage, own, refused) {
+    stage.then(decodeAhead, function () {});
+    if (own) {
+      Module.noInitialRun = true;
+      const started = Module.onRuntimeInitialized;
+      Module.onRuntimeInitialized = function () {
+        started();
+        detail.textContent = 'Checking the stage…';
+        // After the page has shown that: the check takes a moment.
+        requestAnimationFrame(function () {
+          setTimeout(checkThenPlay, 0);
+        });
+      };
+    }
+    Module.preRun.push(function () {
+      Module.addRunDependency('stage');
+      stage.then(function (s) {
+        if (own) {
+          document.title = s.name + ' · Jogo';
+        }
+        window.jogoStages.mount(Module.FS, s);
+        if (phase === 'loading') {
+          progress.removeAttribute('value'); // here: now the game loads it
+          detail.textContent = 'Starting…';
+        }
+        canvas.focus();
+        Module.removeRunDependency('stage');
+      }, refused);
+    });
+    load('jogo.js');
   }
   // The stage checker on the stage in the game's file system; the game
   // starts only when it found no error.
@@ -276,33 +329,6 @@
     panel.open = report.length > 1;
     panel.hidden = false;
     Module.callMain([]);
-  }
-
-  // A stage opened, dropped or linked: read it (with the checks of
-  // stagefiles.js), start the game without running it, write the stage into
-  // its file system, check it, and play it when it has no error.
-  function playOwnStage(wanted) {
-    detail.textContent = 'Opening the stage…';
-    wanted.then(function (stage) {
-      document.title = stage.name + ' · Jogo';
-      Module.noInitialRun = true;
-      Module.preRun.push(function () {
-        window.jogoStages.mount(Module.FS, stage);
-      });
-      const started = Module.onRuntimeInitialized;
-      Module.onRuntimeInitialized = function () {
-        started();
-        detail.textContent = 'Checking the stage…';
-        // After the page has shown that: the check takes a moment.
-        requestAnimationFrame(function () {
-          setTimeout(checkThenPlay, 0);
-        });
-      };
-      load('jogo.js');
-    }, function (error) {
-      failStage('The stage could not be opened', [error.message],
-                'Open another stage, or play the shipped one.');
-    });
   }
 
   // Opening a stage keeps it and reloads the page to play it; what is refused
@@ -361,7 +387,7 @@
     fail('The game could not start', ['This browser cannot run WebAssembly.']);
     return;
   }
-  startImageDecoder();
+  takeImageDecoder();
   const wanted = window.jogoStages.requested(function (bytes, total) {
     if (total > 0) {
       progress.max = total;
@@ -371,9 +397,20 @@
                          (total > 0 ? ' of ' + megabytes(total) : '');
   });
   if (wanted === null) {
-    load('jogo-data.js');
-    load('jogo.js');
+    play(window.jogoStages.shipped(function (bytes, total) {
+      if (total > 0) {
+        progress.max = total;
+        progress.value = bytes;
+        detail.textContent = megabytes(bytes) + ' of ' + megabytes(total);
+      }
+    }), false, function (error) {
+      fail('The game could not start', [error.message]);
+    });
   } else {
-    playOwnStage(wanted);
+    detail.textContent = 'Opening the stage…';
+    play(wanted, true, function (error) {
+      failStage('The stage could not be opened', [error.message],
+                'Open another stage, or play the shipped one.');
+    });
   }
 })();

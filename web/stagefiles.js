@@ -1,8 +1,9 @@
-// A player's own stage in the browser: read from a .zip (opened, dropped, or
-// linked as index.html?stage=URL) or from a folder (chosen or dropped), kept
-// in the browser (IndexedDB) across the reload that starts it, and written
+// The stages of the browser game: the shipped one (its data package), or a
+// player's own, read from a .zip (opened, dropped, or linked as
+// index.html?stage=URL) or from a folder (chosen or dropped), kept in the
+// browser (IndexedDB) across the reload that starts it. Either is written
 // into the game's file system as /stage/data/..., the game then running in
-// /stage. Every name and size is checked on the way: nothing lands outside
+// /stage. For a player's own stage: every name and size is checked on the way: nothing lands outside
 // /stage/data, and a stage unpacks to at most LIMITS.bytes in at most
 // LIMITS.files files. Zip files are read with fflate (fflate.js, loaded the
 // first time a zip is read).
@@ -291,9 +292,11 @@
     }
   }
 
-  // A zip at `link` (relative to the page), from this site only: a link
-  // never makes the page fetch from elsewhere.
-  async function download(link, onProgress) {
+  // The bytes at `link` (relative to the page), from this site only: a link
+  // never makes the page fetch from elsewhere. At most `limit` bytes; each
+  // part reported to onProgress(bytes, total), total 0 when the server does
+  // not say. Returns {url, bytes}.
+  async function fetchBytes(link, onProgress, limit = LIMITS.bytes) {
     let url;
     try {
       url = new URL(link, location.href);
@@ -330,7 +333,7 @@
         refuse(`Could not download ${link}: ${response.status} ${response.statusText}`.trim());
       }
       const declared = Number(response.headers.get('Content-Length'));
-      if (declared > LIMITS.bytes) {
+      if (declared > limit) {
         refuseTooLarge(link);
       }
       // Read as it comes, to stop at the limit whatever the server said.
@@ -350,7 +353,7 @@
           break;
         }
         size += part.value.length;
-        if (size > LIMITS.bytes) {
+        if (size > limit) {
           reader.cancel();
           refuseTooLarge(link);
         }
@@ -366,6 +369,12 @@
       bytes.set(c, at);
       at += c.length;
     }
+    return { url, bytes };
+  }
+
+  // A zip at `link`, as fetchBytes fetches it.
+  async function download(link, onProgress) {
+    const { url, bytes } = await fetchBytes(link, onProgress);
     let base = url.pathname.split('/').pop() || 'stage';
     try {
       base = decodeURIComponent(base);
@@ -399,6 +408,42 @@
     });
   }
 
+  // The stage the game ships with: the files under data/ one after another
+  // in jogo.data, and where each lies in jogo-data.json (tools/packdata.py),
+  // {files: [{path: 'data/...', start, end}]}. A promise of {name, files}, as
+  // for a stage of the player's own (but of any size: the game's own); the
+  // package's download is reported to onProgress(bytes, total).
+  async function shipped(onProgress) {
+    const notIndex = () => refuse('jogo-data.json: not an index of jogo.data');
+    // The index first: it is small, and gives the package's size to report
+    // the download against when the server does not say it.
+    const index = await fetchBytes('jogo-data.json', () => {}, Infinity);
+    let entries = null;
+    try {
+      entries = JSON.parse(new TextDecoder().decode(index.bytes)).files;
+    } catch (error) {
+      notIndex();
+    }
+    if (!Array.isArray(entries) || entries.length === 0) {
+      notIndex();
+    }
+    const size = entries.reduce((most, e) => Math.max(most, Number(e && e.end) || 0), 0);
+    const data = await fetchBytes('jogo.data', (bytes, total) => onProgress(bytes, total || size),
+                                  Infinity);
+    const files = {};
+    for (const e of entries) {
+      const whole = e && typeof e.path === 'string' && Number.isInteger(e.start) &&
+                    Number.isInteger(e.end) && e.start >= 0 && e.start <= e.end &&
+                    e.end <= data.bytes.length;
+      const parts = whole ? partsOf('jogo-data.json', e.path) : [];
+      if (parts[0] !== 'data' || parts.length < 2) {
+        notIndex();
+      }
+      files[parts.join('/')] = data.bytes.subarray(e.start, e.end);
+    }
+    return { name: 'Jogo', files };
+  }
+
   // Writes the stage's files under /stage/data and makes /stage the working
   // directory, where the game looks for data/fase1.txt.
   function mount(FS, stage) {
@@ -421,7 +466,7 @@
   }
 
   window.jogoStages = {
-    LIMITS, StageError, requested, mount,
+    LIMITS, StageError, requested, shipped, mount,
     openFiles: (list) => open(() => fromFiles(Array.from(list))),
     openDrop: (dataTransfer) => open(() => fromDrop(dataTransfer)),
   };

@@ -13,7 +13,7 @@ const CACHE = 'jogo';
 const PRECACHE = ['index.html', 'page.js', 'page.css', 'devices.js', 'stagefiles.js', 'fflate.js',
                   'manifest.webmanifest',
                   'icons/icon-48.png', 'jogo.js', 'jogo.wasm', 'jogo-decoder.js',
-                  'jogo-decoder.wasm', 'jogo-data.js', 'jogo.data'];
+                  'jogo-decoder.wasm', 'jogo-data.json', 'jogo.data'];
 
 self.addEventListener('install', function (event) {
   event.waitUntil(caches.open(CACHE).then((cache) => cache.addAll(PRECACHE))

@@ -1,22 +1,26 @@
 // The image decoder worker's side of its messages (appended to
 // jogo-decoder.js, which the page starts as a Web Worker, after
-// pngreader.js). Each message is the bytes of one image file (an
-// ArrayBuffer); each gets one answer, in the order they came: {width, height,
-// pixels}, the pixels RGBA in an ArrayBuffer handed over (transferred, not
-// copied), or {failed: true} when it cannot be decoded here (then the game
-// decodes it itself, with the same decoder).
-var jogoWaiting = [];
-var jogoState = 'starting'; // then 'ready', or 'broken' when the module would not start
+// pngreader.js). The game's messages are the bytes of one image file each (an
+// ArrayBuffer), and each gets one answer, in the order they came: {width,
+// height, pixels, bitmap}, the pixels RGBA in an ArrayBuffer and, when the
+// picture is opaque, an ImageBitmap of it, both handed over (transferred, not
+// copied); or {failed: true} when it cannot be decoded here (then the game
+// decodes it itself, with the same decoder). The page's messages get no
+// answer: {ahead: ArrayBuffer}, a file to decode at once, before the game asks
+// for it (one at a time; known again by its bytes), and {forget: true}, when
+// the game will ask for no more of it.
+var jogoStarted = new Promise(function(resolve) {
+  Module['onRuntimeInitialized'] = function() { resolve(true); };
+  Module['onAbort'] = function() { resolve(false); }; // the module would not start
+});
 var jogoAnswered = Promise.resolve(); // the last answer given
+var jogoAhead = null; // {bytes, decoded}: the page's file, and its decode under way
 
 function jogoDecodeHere(bytes) {
   var file = 0;
   var size2 = 0;
   var pixels = 0;
   try {
-    if (jogoState !== 'ready') {
-      return null;
-    }
     file = _malloc(Math.max(1, bytes.byteLength));
     size2 = _malloc(8);
     HEAPU8.set(new Uint8Array(bytes), file);
@@ -35,40 +39,87 @@ function jogoDecodeHere(bytes) {
   }
 }
 
-// The quick reader first (pngreader.js), stb_image for what it leaves.
+// Whether every pixel of `image` is opaque.
+function jogoOpaque(image) {
+  var rgba = new Uint8Array(image.pixels);
+  for (var i = 3; i < rgba.length; i += 4) {
+    if (rgba[i] !== 255) {
+      return false;
+    }
+  }
+  return true;
+}
+
+// The quick reader first (pngreader.js), stb_image for what it leaves; null
+// when neither can. An opaque picture comes with a bitmap of it too, made
+// here (the canvas's own format, which the page would otherwise convert to
+// while it paints): the page draws it at once. Opaque only, so that the
+// canvas holds exactly what painting the pixels gives (no alpha to
+// premultiply).
 async function jogoDecode(bytes) {
   try {
-    return (await jogoReadPng(new Uint8Array(bytes))) || jogoDecodeHere(bytes);
+    var image = await jogoReadPng(new Uint8Array(bytes));
+    if (image === null) {
+      image = (await jogoStarted) ? jogoDecodeHere(bytes) : null;
+    }
+    if (image !== null && typeof createImageBitmap === 'function' && jogoOpaque(image)) {
+      try {
+        var pixels = new Uint8ClampedArray(image.pixels);
+        image.bitmap = await createImageBitmap(new ImageData(pixels, image.width, image.height),
+                                               { colorSpaceConversion: 'none' });
+      } catch (e) {
+        image.bitmap = null; // the page paints the pixels
+      }
+    }
+    return image;
   } catch (e) {
     return null;
   }
 }
 
+function jogoSameBytes(a, b) {
+  if (a.byteLength !== b.byteLength) {
+    return false;
+  }
+  var words = a.byteLength >> 2;
+  var x = new Int32Array(a, 0, words);
+  var y = new Int32Array(b, 0, words);
+  for (var i = 0; i < words; i++) {
+    if (x[i] !== y[i]) {
+      return false;
+    }
+  }
+  var tailX = new Uint8Array(a, words << 2);
+  var tailY = new Uint8Array(b, words << 2);
+  return tailX.every(function(v, k) { return v === tailY[k]; });
+}
+
+// The game's file: the decode begun ahead when it is that file, else one of
+// its own. The answers go in the order the files came.
 function jogoAnswer(bytes) {
-  var decoded = jogoDecode(bytes);
+  var decoded;
+  if (jogoAhead !== null && jogoSameBytes(jogoAhead.bytes, bytes)) {
+    decoded = jogoAhead.decoded;
+    jogoAhead = null;
+  } else {
+    decoded = jogoDecode(bytes);
+  }
   jogoAnswered = jogoAnswered.then(function() { return decoded; }).then(function(image) {
     if (image === null) {
       postMessage({ failed: true });
     } else {
-      postMessage(image, [image.pixels]);
+      postMessage(image, image.bitmap ? [image.pixels, image.bitmap] : [image.pixels]);
     }
   });
 }
 
-function jogoSettle(state) {
-  if (jogoState === 'starting') {
-    jogoState = state;
-  }
-  jogoWaiting.splice(0).forEach(jogoAnswer);
-}
-
-Module['onRuntimeInitialized'] = function() { jogoSettle('ready'); };
-Module['onAbort'] = function() { jogoSettle('broken'); };
-
 self.onmessage = function(event) {
-  if (jogoState === 'starting') {
-    jogoWaiting.push(event.data);
-  } else {
-    jogoAnswer(event.data);
+  var message = event.data;
+  if (message instanceof ArrayBuffer) {
+    jogoAnswer(message);
+  } else if (message && message.ahead instanceof ArrayBuffer) {
+    jogoAhead = { bytes: message.ahead, decoded: jogoDecode(message.ahead) };
+  } else if (message && message.forget) {
+    jogoAhead = null;
   }
 };

@@ -12,8 +12,7 @@ const puppeteer = require('puppeteer-core');
 
 const SOURCE_DIR = path.resolve(__dirname, '..', '..');
 const WEB_DIR = path.resolve(process.env.JOGO_WEB_DIR || path.join(SOURCE_DIR, 'build', 'web'));
-const FILE_PACKAGER =
-  process.env.JOGO_FILE_PACKAGER || '/usr/share/emscripten/tools/file_packager.py';
+const PACK_DATA = path.join(__dirname, '..', '..', 'tools', 'packdata.py');
 const CHROMIUM = process.env.JOGO_CHROMIUM || '/usr/bin/chromium';
 
 // The page and the game, as `make web` built them; the data package apart.
@@ -21,7 +20,7 @@ const GAME_FILES = ['index.html', 'page.js', 'page.css', 'devices.js', 'stagefil
                     'sw.js', 'manifest.webmanifest', 'icons/icon-48.png', 'icons/icon-192.png',
                     'icons/icon-512.png', 'jogo.js', 'jogo.wasm', 'jogo-decoder.js',
                     'jogo-decoder.wasm'];
-const DATA_FILES = ['jogo.data', 'jogo-data.js'];
+const DATA_FILES = ['jogo.data', 'jogo-data.json'];
 
 const TYPES = {
   '.html': 'text/html; charset=utf-8',
@@ -31,6 +30,7 @@ const TYPES = {
   '.data': 'application/octet-stream',
   '.png': 'image/png',
   '.webmanifest': 'application/manifest+json',
+  '.json': 'application/json',
 };
 
 // A folder of sites, one per test, served at http://127.0.0.1:PORT/NAME/.
@@ -111,7 +111,7 @@ class Server {
 }
 
 // Writes `files` under a scratch data/ and packs it into dir/jogo.data and
-// dir/jogo-data.js, mounted at /data like the shipped package.
+// dir/jogo-data.json, like the shipped package.
 function packData(files, dir) {
   const scratch = fs.mkdtempSync(path.join(os.tmpdir(), 'jogo-data-'));
   try {
@@ -120,9 +120,7 @@ function packData(files, dir) {
       fs.mkdirSync(path.dirname(file), { recursive: true });
       fs.writeFileSync(file, body);
     }
-    execFileSync('python3', [FILE_PACKAGER, path.join(dir, 'jogo.data'),
-                             '--preload', `${path.join(scratch, 'data')}@/data`,
-                             `--js-output=${path.join(dir, 'jogo-data.js')}`],
+    execFileSync('python3', [PACK_DATA, path.join(scratch, 'data'), dir],
                  { stdio: ['ignore', 'ignore', 'pipe'] });
   } finally {
     fs.rmSync(scratch, { recursive: true, force: true });
@@ -154,8 +152,8 @@ async function launchBrowser() {
 // One page in a context of its own, at `url`, in a window of `width` x
 // `height` CSS pixels, downloading at most `bytesPerSecond` if given, on a
 // touch screen (a phone's) if `touch`. The page's console goes to
-// `page.consoleLines`. `watch`, a function, runs in the page before any of
-// its own scripts (to record what it shows).
+// `page.consoleLines`. `watch`, a function or its source, runs in the page
+// before any of its own scripts (to record what it shows).
 async function openGame(browser, url, { width = 1000, height = 700, bytesPerSecond,
                                         touch = false, watch } = {}) {
   const context = await browser.createBrowserContext();

@@ -223,13 +223,23 @@ describe('the shipped game in the browser', () => {
 });
 
 describe('a large background', () => {
-  // Runs in the page before its scripts: the files handed to a worker (their
-  // sizes), the page's animation frames, and the changes of its loading bar.
+  // Runs in the page before its scripts: the files the game hands the
+  // decoder worker and those the page hands it to decode ahead (their
+  // sizes), the page's animation frames, and the changes of its loading bar
+  // (when, and its value then).
+  // With `window.jogoNoAhead`, nothing is decoded ahead.
   const watch = () => {
-    window.jogoSeen = { posted: [], frames: [], bar: [] };
+    window.jogoSeen = { posted: [], ahead: [], frames: [], bar: [] };
     const post = Worker.prototype.postMessage;
     Worker.prototype.postMessage = function (message, ...rest) {
-      window.jogoSeen.posted.push(message instanceof ArrayBuffer ? message.byteLength : -1);
+      if (message instanceof ArrayBuffer) {
+        window.jogoSeen.posted.push(message.byteLength);
+      } else if (message && message.ahead) {
+        window.jogoSeen.ahead.push(message.ahead.byteLength);
+        if (window.jogoNoAhead) {
+          return undefined;
+        }
+      }
       return post.call(this, message, ...rest);
     };
     const frame = () => {
@@ -238,8 +248,10 @@ describe('a large background', () => {
     };
     requestAnimationFrame(frame);
     document.addEventListener('DOMContentLoaded', () => {
-      new MutationObserver(() => window.jogoSeen.bar.push(performance.now()))
-        .observe(document.getElementById('progress'), { attributes: true });
+      const bar = document.getElementById('progress');
+      new MutationObserver(() => window.jogoSeen.bar.push([performance.now(),
+                                                           bar.getAttribute('value')]))
+        .observe(bar, { attributes: true });
     });
   };
   const tall = stage({ height: 3000, enemies: [1000] });
@@ -248,7 +260,7 @@ describe('a large background', () => {
   // row it shows: the pixels exactly as decoded, wherever that was.
   const cases = [
     { name: 'decoded in the worker, with the exact colours of its file', without: [],
-      posted: [tall['img/bg.png'].length] },
+      posted: [tall['img/bg.png'].length], ahead: [tall['img/bg.png'].length] },
     { name: 'decoded by the game itself when there is no worker, with the same colours',
       without: ['jogo-decoder.js'], posted: [] },
   ];
@@ -258,7 +270,13 @@ describe('a large background', () => {
         await h.waitPhase(page, 'playing', 60000);
         const { top, greys } = await backgroundTop(page, 3000);
         assert.notEqual(top, null, `canvas rows not background rows: ${greys.slice(0, 12)}`);
-        assert.deepEqual(await page.evaluate(() => window.jogoSeen.posted), c.posted);
+        const seen = await page.evaluate(() => window.jogoSeen);
+        assert.deepEqual(seen.posted, c.posted);
+        // The page hands the background to the worker as soon as the stage is
+        // here, to decode while the game starts.
+        if (c.ahead) {
+          assert.deepEqual(seen.ahead, c.ahead);
+        }
       }, { watch }, { without: c.without });
     });
   }
@@ -278,19 +296,21 @@ describe('a large background', () => {
      });
 
   it('lets the page draw frames while the game waits for its decode', async () => {
+    // Nothing decoded ahead, so that the game waits for the whole decode.
     await withGame(tall, async (page) => {
       await h.waitPhase(page, 'playing', 60000);
-      // From the game's start to its first loading step, which follows the
-      // background: one task, with no frame, if the page decoded it itself.
+      // From the game's start to its first loading step (the bar's first
+      // value once the game runs), which follows the background: one task,
+      // with no frame, if the page decoded it itself.
       const seen = await page.evaluate(() => {
         const start = performance.getEntriesByName('jogo:game-start')[0].startTime;
-        const step = window.jogoSeen.bar.find((t) => t > start);
+        const step = window.jogoSeen.bar.find(([t, value]) => t > start && value !== null)[0];
         return { step: step - start,
                  frames: window.jogoSeen.frames.filter((t) => t > start && t < step).length };
       });
       assert.ok(seen.frames >= 3, `${seen.frames} frames in the ${seen.step} ms to the ` +
                                   'first loading step');
-    }, { watch });
+    }, { watch: `(${watch})(); window.jogoNoAhead = true;` });
   });
 
   it('that does not decode still stops the game with the stage\'s line', async () => {
@@ -533,7 +553,8 @@ describe('the page', () => {
       { name: 'a 16-bit PNG sprite', data: deepColour, title: 'The game stopped',
         lines: ['SpriteBase:: Error getting spritedata/img/ship.png'] },
       { name: 'no data package on the server', data: null,
-        title: 'The game could not start', lines: ['Could not load jogo-data.js'] },
+        title: 'The game could not start',
+        lines: ['Could not download jogo-data.json: 404 Not Found'] },
       // emscripten's own lines come first; its last says what went wrong.
       { name: 'no game code on the server', data: stage(), without: ['jogo.wasm'],
         title: 'The game could not start', last: /fetching of the wasm failed/ },
