@@ -283,7 +283,9 @@
   // before it runs. A stage of the player's own (`own`) is checked first
   // (checkThenPlay); one that cannot be read is said with `refused`.
   function play(stage, own, refused) {
-    stage.then(decodeAhead, function () {});
+    // Said as soon as it is known; the game then never runs (the stage
+    // never reaches its file system).
+    stage.then(decodeAhead, refused);
     if (own) {
       Module.noInitialRun = true;
       const started = Module.onRuntimeInitialized;
@@ -309,7 +311,7 @@
         }
         canvas.focus();
         Module.removeRunDependency('stage');
-      }, refused);
+      }, function () {});
     });
     load('jogo.js');
   }

@@ -2,9 +2,8 @@
 // jogo-decoder.js, which the page starts as a Web Worker, after
 // pngreader.js). The game's messages are the bytes of one image file each (an
 // ArrayBuffer), and each gets one answer, in the order they came: {width,
-// height, pixels, bitmap}, the pixels RGBA in an ArrayBuffer and, when the
-// picture is opaque, an ImageBitmap of it, both handed over (transferred, not
-// copied); or {failed: true} when it cannot be decoded here (then the game
+// height, pixels}, the pixels RGBA in an ArrayBuffer handed over (transferred,
+// not copied), or {failed: true} when it cannot be decoded here (then the game
 // decodes it itself, with the same decoder). The page's messages get no
 // answer: {ahead: ArrayBuffer}, a file to decode at once, before the game asks
 // for it (one at a time; known again by its bytes), and {forget: true}, when
@@ -39,37 +38,13 @@ function jogoDecodeHere(bytes) {
   }
 }
 
-// Whether every pixel of `image` is opaque.
-function jogoOpaque(image) {
-  var rgba = new Uint8Array(image.pixels);
-  for (var i = 3; i < rgba.length; i += 4) {
-    if (rgba[i] !== 255) {
-      return false;
-    }
-  }
-  return true;
-}
-
 // The quick reader first (pngreader.js), stb_image for what it leaves; null
-// when neither can. An opaque picture comes with a bitmap of it too, made
-// here (the canvas's own format, which the page would otherwise convert to
-// while it paints): the page draws it at once. Opaque only, so that the
-// canvas holds exactly what painting the pixels gives (no alpha to
-// premultiply).
+// when neither can.
 async function jogoDecode(bytes) {
   try {
     var image = await jogoReadPng(new Uint8Array(bytes));
-    if (image === null) {
-      image = (await jogoStarted) ? jogoDecodeHere(bytes) : null;
-    }
-    if (image !== null && typeof createImageBitmap === 'function' && jogoOpaque(image)) {
-      try {
-        var pixels = new Uint8ClampedArray(image.pixels);
-        image.bitmap = await createImageBitmap(new ImageData(pixels, image.width, image.height),
-                                               { colorSpaceConversion: 'none' });
-      } catch (e) {
-        image.bitmap = null; // the page paints the pixels
-      }
+    if (image === null && (await jogoStarted)) {
+      image = jogoDecodeHere(bytes);
     }
     return image;
   } catch (e) {
@@ -108,7 +83,7 @@ function jogoAnswer(bytes) {
     if (image === null) {
       postMessage({ failed: true });
     } else {
-      postMessage(image, image.bitmap ? [image.pixels, image.bitmap] : [image.pixels]);
+      postMessage(image, [image.pixels]);
     }
   });
 }

@@ -152,9 +152,8 @@ mergeInto(LibraryManager.library, {
   // loading, made while the page runs: the file's bytes go to the page's
   // decoder worker (Module.imageDecoder, jogo-decoder.js: the same stb_image),
   // whose RGBA pixels come back handed over, not copied; they are copied into
-  // the surface's memory a megabyte at a time, then go to its canvas: the
-  // worker's bitmap of an opaque picture drawn at once, or else a strip of
-  // rows at a time, the page running whenever about 30 ms of that work
+  // the surface's memory a megabyte at a time, then go to its canvas a strip
+  // of rows at a time, the page running whenever about 30 ms of that work
   // have passed. 0 when there is no
   // worker or it could not decode the file: the caller then decodes it
   // itself. The game waits for it through Asyncify (ASYNCIFY_IMPORTS,
@@ -205,13 +204,6 @@ mergeInto(LibraryManager.library, {
         for (var at = 0; at < pixels.length; at += chunk) {
           HEAPU8.set(pixels.subarray(at, at + chunk), surfData.buffer + at);
           await slice();
-        }
-        // An opaque picture comes as a bitmap too, drawn at once.
-        if (answer.bitmap) {
-          await slice(true);
-          surfData.ctx.drawImage(answer.bitmap, 0, 0);
-          answer.bitmap.close();
-          return surf;
         }
         // The canvas's first paint also makes its memory, whatever its
         // size: in a turn of its own, a row alone; then strips of 64 K pixels.
