@@ -20,7 +20,9 @@ const GAME_FILES = ['index.html', 'page.js', 'page.css', 'devices.js', 'stagefil
                     'sw.js', 'manifest.webmanifest', 'icons/icon-48.png', 'icons/icon-192.png',
                     'icons/icon-512.png', 'jogo.js', 'jogo.wasm', 'jogo-decoder.js',
                     'jogo-decoder.wasm'];
-const DATA_FILES = ['jogo.data', 'jogo-data.json'];
+// The shipped data package; jogo-data.js is how builds before jogo-data.json
+// loaded theirs (a benchmark's baseline may be one).
+const DATA_FILES = ['jogo.data', 'jogo-data.json', 'jogo-data.js'];
 
 const TYPES = {
   '.html': 'text/html; charset=utf-8',
@@ -82,7 +84,7 @@ class Server {
       fs.symlinkSync(path.join(from, file), path.join(dir, file));
     }
     if (data === undefined) {
-      for (const file of DATA_FILES) {
+      for (const file of DATA_FILES.filter((f) => fs.existsSync(path.join(from, f)))) {
         fs.symlinkSync(path.join(from, file), path.join(dir, file));
       }
     } else if (data !== null) {
