@@ -446,11 +446,18 @@
 
   // Writes the stage's files under /stage/data and makes /stage the working
   // directory, where the game looks for data/fase1.txt.
+  // The file system keeps each file's bytes as they are (canOwn), with no
+  // copy: nothing else writes to them.
   function mount(FS, stage) {
+    const made = new Set();
     for (const [path, bytes] of Object.entries(stage.files)) {
       const full = `${ROOT}/${path}`;
-      FS.mkdirTree(full.slice(0, full.lastIndexOf('/')));
-      FS.writeFile(full, bytes);
+      const folder = full.slice(0, full.lastIndexOf('/'));
+      if (!made.has(folder)) {
+        FS.mkdirTree(folder);
+        made.add(folder);
+      }
+      FS.writeFile(full, bytes, { canOwn: true });
     }
     FS.chdir(ROOT);
   }
