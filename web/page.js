@@ -57,7 +57,7 @@
       return;
     }
     show('failed', heading);
-    forgetAhead();
+    window.jogoStages.forgetAhead();
     errorLines.textContent = lines.join('\n');
     errorLines.hidden = lines.length === 0;
     detail.textContent = advice || 'Reload the page to try again.';
@@ -170,7 +170,7 @@
       if (phase === 'loading') {
         performance.mark('jogo:first-frame');
         stats.firstFrameMs = now;
-        forgetAhead();
+        window.jogoStages.forgetAhead();
         show('playing', '');
         canvas.focus();
       }
@@ -241,43 +241,6 @@
     document.body.appendChild(script);
   }
 
-  // The width x height of a PNG file from its header; 0 for any other file.
-  function pngPixels(bytes) {
-    const signature = [0x89, 0x50, 0x4e, 0x47, 0x0d, 0x0a, 0x1a, 0x0a];
-    if (bytes.length < 24 || signature.some((b, i) => bytes[i] !== b)) {
-      return 0;
-    }
-    const header = new DataView(bytes.buffer, bytes.byteOffset + 16, 8);
-    return header.getUint32(0) * header.getUint32(4);
-  }
-
-  // The stage's largest PNG (its background, as a rule) goes to the image
-  // decoder as soon as the stage is here, so that it decodes while the game
-  // starts. The decoder knows it again by its bytes when the game hands it
-  // over, and answers with what it has; it forgets it when the first frame
-  // shows (or the game stops) if the game never asked.
-  function decodeAhead(stage) {
-    const worker = Module.imageDecoder;
-    let largest = null;
-    let most = 0;
-    for (const bytes of Object.values(stage.files)) {
-      const pixels = pngPixels(bytes);
-      if (pixels > most) {
-        most = pixels;
-        largest = bytes;
-      }
-    }
-    if (worker && largest) {
-      const copy = largest.slice().buffer;
-      worker.postMessage({ ahead: copy }, [copy]);
-    }
-  }
-  function forgetAhead() {
-    if (Module.imageDecoder) {
-      Module.imageDecoder.postMessage({ forget: true });
-    }
-  }
-
   // The game on `stage`, a promise of {name, files}: jogo.js downloads and
   // compiles meanwhile, and the files are written into its file system
   // before it runs. A stage of the player's own (`own`) is checked first
@@ -285,7 +248,7 @@
   function play(stage, own, refused) {
     // Said as soon as it is known; the game then never runs (the stage
     // never reaches its file system).
-    stage.then(decodeAhead, refused);
+    stage.catch(refused);
     if (own) {
       Module.noInitialRun = true;
       const started = Module.onRuntimeInitialized;
@@ -390,27 +353,29 @@
     return;
   }
   takeImageDecoder();
-  const wanted = window.jogoStages.requested(function (bytes, total) {
-    if (total > 0) {
-      progress.max = total;
-      progress.value = bytes;
-    }
-    detail.textContent = 'Downloading the stage: ' + megabytes(bytes) +
-                         (total > 0 ? ' of ' + megabytes(total) : '');
-  });
-  if (wanted === null) {
-    play(window.jogoStages.shipped(function (bytes, total) {
+  const stage = window.jogoStages.begun;
+  if (!stage.own) {
+    stage.follow(function (bytes, total) {
       if (total > 0) {
         progress.max = total;
         progress.value = bytes;
         detail.textContent = megabytes(bytes) + ' of ' + megabytes(total);
       }
-    }), false, function (error) {
+    });
+    play(stage.files, false, function (error) {
       fail('The game could not start', [error.message]);
     });
   } else {
     detail.textContent = 'Opening the stage…';
-    play(wanted, true, function (error) {
+    stage.follow(function (bytes, total) {
+      if (total > 0) {
+        progress.max = total;
+        progress.value = bytes;
+      }
+      detail.textContent = 'Downloading the stage: ' + megabytes(bytes) +
+                           (total > 0 ? ' of ' + megabytes(total) : '');
+    });
+    play(stage.files, true, function (error) {
       failStage('The stage could not be opened', [error.message],
                 'Open another stage, or play the shipped one.');
     });

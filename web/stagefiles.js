@@ -472,8 +472,83 @@
     location.assign(next.href);
   }
 
+  // The width x height of a PNG file from its header; 0 for any other file.
+  function pngPixels(bytes) {
+    const signature = [0x89, 0x50, 0x4e, 0x47, 0x0d, 0x0a, 0x1a, 0x0a];
+    if (bytes.length < 24 || signature.some((b, i) => bytes[i] !== b)) {
+      return 0;
+    }
+    const header = new DataView(bytes.buffer, bytes.byteOffset + 16, 8);
+    return header.getUint32(0) * header.getUint32(4);
+  }
+
+  // The image decoder worker that index.html starts, unless it would not.
+  function imageDecoder() {
+    const worker = window.jogoImageDecoder;
+    return worker && !worker.broken ? worker : null;
+  }
+
+  // The stage's largest PNG (its background, as a rule) goes to the image
+  // decoder as soon as the stage is here, so that it decodes while the game
+  // starts. The decoder knows it again by its bytes when the game hands it
+  // over, and answers with what it has; it forgets it when told (forgetAhead:
+  // the first frame shows, or the game stops) if the game never asked.
+  function decodeAhead(stage) {
+    const worker = imageDecoder();
+    let largest = null;
+    let most = 0;
+    for (const bytes of Object.values(stage.files)) {
+      const pixels = pngPixels(bytes);
+      if (pixels > most) {
+        most = pixels;
+        largest = bytes;
+      }
+    }
+    if (worker && largest) {
+      const copy = largest.slice().buffer;
+      worker.postMessage({ ahead: copy }, [copy]);
+    }
+  }
+  function forgetAhead() {
+    const worker = imageDecoder();
+    if (worker) {
+      worker.postMessage({ forget: true });
+    }
+  }
+
+  // The stage this page plays, begun as this script runs (in the page's
+  // head, before anything else but the decoder): {own, files, follow}.
+  // `files` is the promise of {name, files}; `own` says it is a player's own
+  // (checked before it plays); follow(fn) has fn(bytes, total) told of its
+  // download from then on, the latest report at once. Null on a page opened
+  // from a file, which may fetch nothing.
+  function begin() {
+    if (location.protocol === 'file:') {
+      return null;
+    }
+    let listener = () => {};
+    let latest = null;
+    const report = (bytes, total) => {
+      latest = [bytes, total];
+      listener(bytes, total);
+    };
+    const wanted = requested(report);
+    const files = wanted || shipped(report);
+    files.then(decodeAhead, () => {}); // a refusal is the page's to say
+    return {
+      own: wanted !== null,
+      files,
+      follow(fn) {
+        listener = fn;
+        if (latest) {
+          fn(...latest);
+        }
+      },
+    };
+  }
+
   window.jogoStages = {
-    LIMITS, StageError, requested, shipped, mount,
+    LIMITS, StageError, mount, forgetAhead, begun: begin(),
     openFiles: (list) => open(() => fromFiles(Array.from(list))),
     openDrop: (dataTransfer) => open(() => fromDrop(dataTransfer)),
   };
