@@ -221,9 +221,9 @@
   // (library_images.js). Without it (a browser with no workers, a worker that
   // would not load) the game decodes them itself, as it does small ones.
   function takeImageDecoder() {
-    const worker = window.jogoImageDecoder;
-    Module.imageDecoder = worker && !worker.broken ? worker : null;
-    if (Module.imageDecoder) {
+    const worker = window.jogoStages.imageDecoder();
+    Module.imageDecoder = worker;
+    if (worker) {
       worker.addEventListener('error', function () {
         if (Module.imageDecoder === worker) {
           Module.imageDecoder = null;

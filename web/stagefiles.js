@@ -482,7 +482,8 @@
     return header.getUint32(0) * header.getUint32(4);
   }
 
-  // The image decoder worker that index.html starts, unless it would not.
+  // The image decoder worker that index.html starts; null when it would not
+  // start.
   function imageDecoder() {
     const worker = window.jogoImageDecoder;
     return worker && !worker.broken ? worker : null;
@@ -548,7 +549,7 @@
   }
 
   window.jogoStages = {
-    LIMITS, StageError, mount, forgetAhead, begun: begin(),
+    LIMITS, StageError, mount, imageDecoder, forgetAhead, begun: begin(),
     openFiles: (list) => open(() => fromFiles(Array.from(list))),
     openDrop: (dataTransfer) => open(() => fromDrop(dataTransfer)),
   };
