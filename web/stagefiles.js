@@ -493,14 +493,18 @@
   // decoder as soon as the stage is here, so that it decodes while the game
   // starts. The decoder knows it again by its bytes when the game hands it
   // over, and answers with what it has; it forgets it when told (forgetAhead:
-  // the first frame shows, or the game stops) if the game never asked.
+  // the first frame shows, or the game stops) if the game never asked. Not
+  // a picture over AHEAD_PIXELS: the game may never ask for it (a file its
+  // stage does not name), and it would cost the decoder its memory, 4 bytes
+  // a pixel; such a picture is decoded when the game asks, as any other.
+  const AHEAD_PIXELS = 4096 * 4096;
   function decodeAhead(stage) {
     const worker = imageDecoder();
     let largest = null;
     let most = 0;
     for (const bytes of Object.values(stage.files)) {
       const pixels = pngPixels(bytes);
-      if (pixels > most) {
+      if (pixels > most && pixels <= AHEAD_PIXELS) {
         most = pixels;
         largest = bytes;
       }

@@ -69,12 +69,12 @@ function jogoSameBytes(a, b) {
   return tailX.every(function(v, k) { return v === tailY[k]; });
 }
 
-// The game's file: the decode begun ahead when it is that file, else one of
-// its own. The answers go in the order the files came.
+// The game's file: the decode begun ahead when it is that file (and read),
+// else one of its own. The answers go in the order the files came.
 function jogoAnswer(bytes) {
   var decoded;
   if (jogoAhead !== null && jogoSameBytes(jogoAhead.bytes, bytes)) {
-    decoded = jogoAhead.decoded;
+    decoded = jogoAhead.decoded.then(function(image) { return image || jogoDecode(bytes); });
     jogoAhead = null;
   } else {
     decoded = jogoDecode(bytes);
@@ -93,7 +93,13 @@ self.onmessage = function(event) {
   if (message instanceof ArrayBuffer) {
     jogoAnswer(message);
   } else if (message && message.ahead instanceof ArrayBuffer) {
-    jogoAhead = { bytes: message.ahead, decoded: jogoDecode(message.ahead) };
+    // The quick reader only: the page's file has not been through the
+    // game's checks yet (a header declaring far more than its data holds is
+    // refused before any decode), and stb_image would size its memory, which
+    // never shrinks, by the header.
+    var ahead = new Uint8Array(message.ahead);
+    jogoAhead = { bytes: message.ahead,
+                  decoded: jogoReadPng(ahead).catch(function() { return null; }) };
   } else if (message && message.forget) {
     jogoAhead = null;
   }

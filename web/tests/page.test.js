@@ -11,7 +11,7 @@ const { after, before, describe, it } = require('node:test');
 
 const h = require('./harness');
 const { bmpFile, chunk, encodePng, gifFile, pngFile } = require('./png');
-const { COLOURS, backgroundTop, stage } = require('./stages');
+const { COLOURS, backgroundTop, rowGrey, stage } = require('./stages');
 
 const session = h.useBrowser({ before, after });
 
@@ -255,18 +255,34 @@ describe('a large background', () => {
     });
   };
   const tall = stage({ height: 3000, enemies: [1000] });
+  const bg = tall['img/bg.png'].length;
+  // The same rows, as a palette of their greys (a kind the worker's quick
+  // reader leaves to stb_image).
+  const greys = Array.from({ length: 200 }, (_, i) => [20 + i, 20 + i, 20 + i]).flat();
+  const paletted = { ...tall, 'img/bg.png': pngFile({
+    width: 800, height: 3000, colourType: 3, sample: (x, y) => [rowGrey(y) - 20],
+    chunks: [['PLTE', greys]] }) };
+  // A larger picture than the background in the stage's folder, which the
+  // stage does not name: its header says 5000 x 5000, its data holds a row.
+  const huge = pngFile({ width: 5000, height: 1, colourType: 2, sample: () => [0, 0, 0] });
+  huge.writeUInt32BE(5000, 20);
 
   // Each row of the canvas's left strip is one grey, that of the background
   // row it shows: the pixels exactly as decoded, wherever that was.
   const cases = [
     { name: 'decoded in the worker, with the exact colours of its file', without: [],
-      posted: [tall['img/bg.png'].length], ahead: [tall['img/bg.png'].length] },
+      posted: [bg], ahead: [bg] },
     { name: 'decoded by the game itself when there is no worker, with the same colours',
       without: ['jogo-decoder.js'], posted: [] },
+    { name: 'a palette one, which the worker decodes when the game asks, with the same colours',
+      data: paletted, without: [], posted: [paletted['img/bg.png'].length],
+      ahead: [paletted['img/bg.png'].length] },
+    { name: 'never a picture too large to decode ahead, which the stage may not even name',
+      data: { ...tall, 'img/huge.png': huge }, without: [], posted: [bg], ahead: [bg] },
   ];
   for (const c of cases) {
     it(c.name, async () => {
-      await withGame(tall, async (page) => {
+      await withGame(c.data || tall, async (page) => {
         await h.waitPhase(page, 'playing', 60000);
         const { top, greys } = await backgroundTop(page, 3000);
         assert.notEqual(top, null, `canvas rows not background rows: ${greys.slice(0, 12)}`);
