@@ -354,30 +354,27 @@
   }
   takeImageDecoder();
   const stage = window.jogoStages.begun;
-  if (!stage.own) {
-    stage.follow(function (bytes, total) {
-      if (total > 0) {
-        progress.max = total;
-        progress.value = bytes;
-        detail.textContent = megabytes(bytes) + ' of ' + megabytes(total);
-      }
-    });
-    play(stage.files, false, function (error) {
-      fail('The game could not start', [error.message]);
-    });
-  } else {
+  if (stage.own) {
     detail.textContent = 'Opening the stage…';
-    stage.follow(function (bytes, total) {
-      if (total > 0) {
-        progress.max = total;
-        progress.value = bytes;
-      }
-      detail.textContent = 'Downloading the stage: ' + megabytes(bytes) +
-                           (total > 0 ? ' of ' + megabytes(total) : '');
-    });
-    play(stage.files, true, function (error) {
+  }
+  stage.follow(function (bytes, total) {
+    if (total > 0) {
+      progress.max = total;
+      progress.value = bytes;
+    }
+    const amount = megabytes(bytes) + (total > 0 ? ' of ' + megabytes(total) : '');
+    if (stage.own) {
+      detail.textContent = 'Downloading the stage: ' + amount;
+    } else if (total > 0) {
+      detail.textContent = amount;
+    }
+  });
+  play(stage.files, stage.own, function (error) {
+    if (stage.own) {
       failStage('The stage could not be opened', [error.message],
                 'Open another stage, or play the shipped one.');
-    });
-  }
+    } else {
+      fail('The game could not start', [error.message]);
+    }
+  });
 })();

@@ -3,10 +3,10 @@
 // index.html?stage=URL) or from a folder (chosen or dropped), kept in the
 // browser (IndexedDB) across the reload that starts it. Either is written
 // into the game's file system as /stage/data/..., the game then running in
-// /stage. For a player's own stage: every name and size is checked on the way: nothing lands outside
-// /stage/data, and a stage unpacks to at most LIMITS.bytes in at most
-// LIMITS.files files. Zip files are read with fflate (fflate.js, loaded the
-// first time a zip is read).
+// /stage. A player's own stage has every name and size checked on the way:
+// nothing lands outside /stage/data, and it unpacks to at most LIMITS.bytes
+// in at most LIMITS.files files. Zip files are read with fflate (fflate.js,
+// loaded the first time a zip is read).
 'use strict';
 
 (function () {

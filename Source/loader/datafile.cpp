@@ -5,8 +5,6 @@
 #include <fcntl.h>
 #include <time.h>
 #include <unistd.h>
-#include <unordered_map>
-#include <utility>
 
 namespace {
 
@@ -43,7 +41,7 @@ ssize_t readFully(int fd, char* to, size_t size) {
 // The files kept by the open sessions: by name, as the file was when read.
 struct Kept {
     int sessions = 0;
-    std::unordered_map<std::string, std::pair<FileIdentity, std::string>> files;
+    ByFileIdentity<std::string> files;
 };
 Kept kept;
 
@@ -82,23 +80,15 @@ bool readDataFile(const std::string& path, std::string& out, HeadTest wanted) {
     if (kept.sessions == 0 || wanted != nullptr) {
         return readWhole(path, out, wanted);
     }
-    // Before the file is read: a file that changes afterwards has another
-    // identity the next time it is named.
-    FileIdentity before;
-    const bool known = settledIdentity(path, before);
-    if (known) {
-        const auto named = kept.files.find(path);
-        if (named != kept.files.end() && named->second.first == before) {
-            out = named->second.second;
-            return true;
-        }
+    ByFileIdentity<std::string>::Seen seen;
+    if (const std::string* known = kept.files.find(path, seen)) {
+        out = *known;
+        return true;
     }
     if (!readWhole(path, out, nullptr)) {
         return false;
     }
-    if (known) {
-        kept.files.insert_or_assign(path, std::make_pair(before, out));
-    }
+    kept.files.keep(path, seen, out);
     return true;
 }
 

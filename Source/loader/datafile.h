@@ -8,6 +8,8 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <unordered_map>
+#include <utility>
 
 // The largest file the game reads: SDL's memory readers count in int.
 constexpr size_t kLargestDataFile = 0x7FFFFFFF;
@@ -45,6 +47,42 @@ struct FileIdentity {
 // changed over a second ago (a change from now on gets a later change time,
 // so an equal identity later means the same content).
 bool settledIdentity(const std::string& path, FileIdentity& out);
+
+// What was made from files, by their names, each kept with the identity its
+// file had when it was read, and found again only while the file keeps it.
+template <typename T> class ByFileIdentity {
+  public:
+    // The identity of a file taken before it is read: a file that changes
+    // afterwards has another one the next time it is named.
+    struct Seen {
+        bool settled = false; // false: not kept, and never found
+        FileIdentity identity{};
+    };
+
+    // Takes the identity of `path` into `seen`; what was kept for it when it
+    // is unchanged, else null.
+    const T* find(const std::string& path, Seen& seen) const {
+        seen.settled = settledIdentity(path, seen.identity);
+        if (!seen.settled) {
+            return nullptr;
+        }
+        const auto named = mKept.find(path);
+        return named != mKept.end() && named->second.first == seen.identity ? &named->second.second
+                                                                            : nullptr;
+    }
+
+    // Keeps `value` for `path` as it was `seen`, when settled.
+    void keep(const std::string& path, const Seen& seen, T value) {
+        if (seen.settled) {
+            mKept.insert_or_assign(path, std::make_pair(seen.identity, std::move(value)));
+        }
+    }
+
+    void clear() { mKept.clear(); }
+
+  private:
+    std::unordered_map<std::string, std::pair<FileIdentity, T>> mKept;
+};
 
 // Keeps the data files read while one lives (see readDataFile). Sessions
 // nest; what they kept is dropped when the outermost one ends, so nothing is

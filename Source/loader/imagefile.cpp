@@ -26,7 +26,7 @@ struct Kept {
     int sessions = 0;
     bool shown = false; // the outermost session shows loading (false with none open)
     std::unordered_map<std::string, std::unique_ptr<SDL_Surface, FreeImage>> decodes;
-    std::unordered_map<std::string, std::pair<FileIdentity, const SDL_Surface*>> byName;
+    ByFileIdentity<const SDL_Surface*> byName;
 };
 Kept kept;
 
@@ -105,14 +105,10 @@ void loadingProgress(int done, int total) {
 
 SDL_Surface* LoadImage(const std::string& file) {
     const std::string extension = imageExtension(file);
-    // Before the file is read: a file that changes afterwards has another
-    // identity the next time it is named.
-    FileIdentity before;
-    const bool known = kept.sessions > 0 && settledIdentity(file, before);
-    if (known) {
-        const auto named = kept.byName.find(file);
-        if (named != kept.byName.end() && named->second.first == before) {
-            return CopyImage(named->second.second);
+    ByFileIdentity<const SDL_Surface*>::Seen seen;
+    if (kept.sessions > 0) {
+        if (const SDL_Surface* const* named = kept.byName.find(file, seen)) {
+            return CopyImage(*named);
         }
     }
     std::string bytes;
@@ -140,8 +136,6 @@ SDL_Surface* LoadImage(const std::string& file) {
         found = kept.decodes.emplace(std::move(key), image).first;
     }
     SDL_Surface* decoded = found->second.get();
-    if (known) {
-        kept.byName.insert_or_assign(file, std::make_pair(before, decoded));
-    }
+    kept.byName.keep(file, seen, decoded);
     return first ? decoded : CopyImage(decoded);
 }

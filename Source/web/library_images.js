@@ -154,10 +154,9 @@ mergeInto(LibraryManager.library, {
   // whose RGBA pixels come back handed over, not copied; they are copied into
   // the surface's memory a megabyte at a time, then go to its canvas a strip
   // of rows at a time, the page running whenever about 30 ms of that work
-  // have passed. 0 when there is no
-  // worker or it could not decode the file: the caller then decodes it
-  // itself. The game waits for it through Asyncify (ASYNCIFY_IMPORTS,
-  // Source/web/CMakeLists.txt).
+  // have passed. 0 when there is no worker or it could not decode the file:
+  // the caller then decodes it itself. The game waits for it through Asyncify
+  // (ASYNCIFY_IMPORTS, Source/web/CMakeLists.txt).
   decodeInWorker__deps: ['$SDL', 'malloc', '$jogoPageRuns'],
   decodeInWorker__sig: 'iii',
   decodeInWorker: function(data, size) {
