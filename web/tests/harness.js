@@ -130,7 +130,11 @@ function packData(files, dir) {
 }
 
 // Debian's Chromium, headless, with a fresh profile (--user-data-dir) that is
-// removed on close.
+// removed on close. Without its address bar's pop-up: headless Chromium still
+// builds one (two pages of its own, each in a process of its own) for every
+// new window, so for every page a test opens, and they load their scripts
+// while the game loads, on the same two cores. A player's browser built its
+// own long before the game's page opened.
 async function launchBrowser() {
   const profile = fs.mkdtempSync(path.join(os.tmpdir(), 'jogo-chromium-'));
   const browser = await puppeteer.launch({
@@ -138,7 +142,8 @@ async function launchBrowser() {
     headless: true,
     userDataDir: profile,
     args: ['--headless', '--no-sandbox', '--disable-gpu', '--disable-quic', '--no-first-run',
-           '--disable-background-networking', '--disable-component-update', '--disable-sync'],
+           '--disable-background-networking', '--disable-component-update', '--disable-sync',
+           '--disable-features=WebUIOmniboxPopup,WebUIOmniboxAimPopup'],
   });
   const close = browser.close.bind(browser);
   browser.close = async () => {
