@@ -53,13 +53,77 @@ function jogoPngLayout(bytes) {
   return null; // no IEND
 }
 
-// The image data of `layout` inflated by the browser: exactly `size` bytes, or
-// null (a damaged stream, a wrong check sum, more or fewer bytes than the rows
-// need, data after the stream, or no DecompressionStream in this browser).
-// Never holds more than `size` bytes, whatever the stream unpacks to.
-async function jogoInflate(layout, size) {
+// Whether this machine keeps the low byte of a word first, as every browser's
+// does: then the four bytes of a pixel go out as one word.
+var LITTLE_ENDIAN = new Uint8Array(new Uint32Array([1]).buffer)[0] === 1;
+
+// Undoes the filter `filter` of one row where it is, against `prior`, the row
+// above it, already unfiltered (zeros above the first); false on an unknown
+// filter. A byte array keeps every sum modulo 256 by itself.
+function jogoUnfilterRow(filter, row, prior, channels) {
+  var stride = row.length;
+  var x;
+  switch (filter) {
+  case 0: // none
+    return true;
+  case 1: // sub
+    for (x = channels; x < stride; x++) row[x] += row[x - channels];
+    return true;
+  case 2: // up
+    for (x = 0; x < stride; x++) row[x] += prior[x];
+    return true;
+  case 3: // average
+    for (x = 0; x < channels; x++) row[x] += prior[x] >> 1;
+    for (x = channels; x < stride; x++) row[x] += (row[x - channels] + prior[x]) >> 1;
+    return true;
+  case 4: // Paeth
+    for (x = 0; x < channels; x++) row[x] += prior[x];
+    for (x = channels; x < stride; x++) {
+      var a = row[x - channels];
+      var b = prior[x];
+      var c = prior[x - channels];
+      var pa = Math.abs(b - c);
+      var pb = Math.abs(a - c);
+      var pc = Math.abs(a + b - c - c);
+      row[x] += pa <= pb && pa <= pc ? a : pb <= pc ? b : c;
+    }
+    return true;
+  default:
+    return false;
+  }
+}
+
+// Writes the unfiltered row `row` as row `y` of `rgba`, 4 bytes a pixel
+// (`words`, the same memory as 32-bit words, or null).
+function jogoPutRow(row, y, channels, rgba, words) {
+  var stride = row.length;
+  var x;
+  var o = y * (stride / channels) * 4;
+  if (channels === 4) {
+    rgba.set(row, o);
+  } else if (words !== null) {
+    for (x = 0, o >>= 2; x < stride; x += 3, o++) {
+      words[o] = row[x] | (row[x + 1] << 8) | (row[x + 2] << 16) | 0xff000000;
+    }
+  } else {
+    for (x = 0; x < stride; x += 3, o += 4) {
+      rgba[o] = row[x];
+      rgba[o + 1] = row[x + 1];
+      rgba[o + 2] = row[x + 2];
+      rgba[o + 3] = 255;
+    }
+  }
+}
+
+// The image data of `layout` inflated by the browser and unfiltered a row at
+// a time as it comes, into `rgba` (RGBA, 4 bytes a pixel). False, with the
+// stream given up, on a damaged stream, a wrong check sum, an unknown filter,
+// more or fewer bytes than the rows need, data after the stream, or no
+// DecompressionStream in this browser. Holds two rows of the image data at
+// most, whatever the stream unpacks to.
+async function jogoReadRows(layout, channels, rgba) {
   if (typeof DecompressionStream !== 'function') {
-    return null;
+    return false;
   }
   var stream = new DecompressionStream('deflate');
   var writer = stream.writable.getWriter();
@@ -73,86 +137,48 @@ async function jogoInflate(layout, size) {
     await writer.close();
   })();
   feeding.catch(function() {}); // a damaged stream fails the reading too
-  var out = new Uint8Array(size);
+  var stride = layout.width * channels;
+  var words = LITTLE_ENDIAN && channels === 3 ?
+      new Uint32Array(rgba.buffer, rgba.byteOffset, rgba.length >> 2) : null;
+  // The row being filled (its filter byte first) and the one above it.
+  var line = new Uint8Array(1 + stride);
+  var above = new Uint8Array(1 + stride);
   var filled = 0;
+  var y = 0;
   try {
     for (;;) {
       var part = await reader.read();
       if (part.done) {
-        return filled === size ? out : null;
+        return y === layout.height && filled === 0;
       }
-      if (part.value.length > size - filled) {
-        return null;
+      var bytes = part.value;
+      for (var at = 0; at < bytes.length;) {
+        if (y === layout.height) {
+          return false; // more than the rows need
+        }
+        var take = Math.min(bytes.length - at, line.length - filled);
+        line.set(bytes.subarray(at, at + take), filled);
+        filled += take;
+        at += take;
+        if (filled === line.length) {
+          var row = line.subarray(1);
+          if (!jogoUnfilterRow(line[0], row, above.subarray(1), channels)) {
+            return false;
+          }
+          jogoPutRow(row, y, channels, rgba, words);
+          var done = line;
+          line = above;
+          above = done;
+          filled = 0;
+          y++;
+        }
       }
-      out.set(part.value, filled);
-      filled += part.value.length;
     }
   } catch (e) {
-    return null;
+    return false;
   } finally {
     reader.cancel().catch(function() {});
   }
-}
-
-// Undoes the rows' filters of `raw` (each row its filter byte, then `width` x
-// `channels` bytes) into RGBA, 4 bytes a pixel; false on an unknown filter.
-function jogoUnfilter(raw, width, height, channels, rgba) {
-  var stride = width * channels;
-  var prior = new Uint8Array(stride); // the row above the first is zeros
-  var row = new Uint8Array(stride);
-  for (var y = 0; y < height; y++) {
-    var at = y * (stride + 1);
-    var filter = raw[at];
-    var line = raw.subarray(at + 1, at + 1 + stride);
-    var x;
-    switch (filter) {
-    case 0: // none
-      row.set(line);
-      break;
-    case 1: // sub
-      for (x = 0; x < channels; x++) row[x] = line[x];
-      for (x = channels; x < stride; x++) row[x] = (line[x] + row[x - channels]) & 255;
-      break;
-    case 2: // up
-      for (x = 0; x < stride; x++) row[x] = (line[x] + prior[x]) & 255;
-      break;
-    case 3: // average
-      for (x = 0; x < channels; x++) row[x] = (line[x] + (prior[x] >> 1)) & 255;
-      for (x = channels; x < stride; x++) {
-        row[x] = (line[x] + ((row[x - channels] + prior[x]) >> 1)) & 255;
-      }
-      break;
-    case 4: // Paeth
-      for (x = 0; x < channels; x++) row[x] = (line[x] + prior[x]) & 255;
-      for (x = channels; x < stride; x++) {
-        var a = row[x - channels];
-        var b = prior[x];
-        var c = prior[x - channels];
-        var pa = Math.abs(b - c);
-        var pb = Math.abs(a - c);
-        var pc = Math.abs(a + b - c - c);
-        row[x] = (line[x] + (pa <= pb && pa <= pc ? a : pb <= pc ? b : c)) & 255;
-      }
-      break;
-    default:
-      return false;
-    }
-    var o = y * width * 4;
-    if (channels === 4) {
-      rgba.set(row, o);
-    } else {
-      for (x = 0; x < stride; x += 3, o += 4) {
-        rgba[o] = row[x];
-        rgba[o + 1] = row[x + 1];
-        rgba[o + 2] = row[x + 2];
-        rgba[o + 3] = 255;
-      }
-    }
-    var swap = prior;
-    prior = row;
-    row = swap;
-  }
-  return true;
 }
 
 // The file in `bytes` (a Uint8Array) as {width, height, pixels}, the pixels
@@ -172,12 +198,8 @@ async function jogoReadPng(bytes) {
       Math.floor(Math.floor((1 << 30) / width) / channels) < height) {
     return null;
   }
-  var raw = await jogoInflate(layout, height * (1 + width * channels));
-  if (raw === null) {
-    return null;
-  }
   var pixels = new Uint8Array(width * height * 4);
-  if (!jogoUnfilter(raw, width, height, channels, pixels)) {
+  if (!(await jogoReadRows(layout, channels, pixels))) {
     return null;
   }
   return { width: width, height: height, pixels: pixels.buffer };
