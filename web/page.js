@@ -268,6 +268,11 @@
           document.title = s.name + ' · Jogo';
         }
         window.jogoStages.mount(Module.FS, s);
+        // The small pictures the game decodes itself, decoded while it
+        // waits for its background (library_images.js).
+        Module.picturesAhead = function (most) {
+          return window.jogoStages.pictures(s, most);
+        };
         if (phase === 'loading') {
           progress.removeAttribute('value'); // here: now the game loads it
           detail.textContent = 'Starting…';

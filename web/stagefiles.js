@@ -501,18 +501,28 @@
   function decodeAhead(stage) {
     const worker = imageDecoder();
     let largest = null;
-    let most = 0;
-    for (const bytes of Object.values(stage.files)) {
-      const pixels = pngPixels(bytes);
-      if (pixels > most && pixels <= AHEAD_PIXELS) {
-        most = pixels;
-        largest = bytes;
+    for (const picture of pictures(stage, AHEAD_PIXELS)) {
+      if (largest === null || picture.pixels > largest.pixels) {
+        largest = picture;
       }
     }
     if (worker && largest) {
-      const copy = largest.slice().buffer;
+      const copy = largest.bytes.slice().buffer;
       worker.postMessage({ ahead: copy }, [copy]);
     }
+  }
+
+  // The stage's PNG pictures of at most `most` pixels by their headers, as
+  // [{bytes, pixels}], in the stage's order.
+  function pictures(stage, most) {
+    const found = [];
+    for (const bytes of Object.values(stage.files)) {
+      const pixels = pngPixels(bytes);
+      if (pixels > 0 && pixels <= most) {
+        found.push({ bytes, pixels });
+      }
+    }
+    return found;
   }
   function forgetAhead() {
     const worker = imageDecoder();
@@ -553,7 +563,7 @@
   }
 
   window.jogoStages = {
-    LIMITS, StageError, mount, imageDecoder, forgetAhead, begun: begin(),
+    LIMITS, StageError, mount, pictures, imageDecoder, forgetAhead, begun: begin(),
     openFiles: (list) => open(() => fromFiles(Array.from(list))),
     openDrop: (dataTransfer) => open(() => fromDrop(dataTransfer)),
   };

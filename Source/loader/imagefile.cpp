@@ -94,6 +94,7 @@ ImageLoadSession::~ImageLoadSession() {
         kept.shown = false;
         kept.byName.clear();
         kept.decodes.clear();
+        loadingEnded();
     }
 }
 

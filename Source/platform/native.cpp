@@ -12,6 +12,8 @@ void yieldFrame() {}
 
 void loadingStep(int /*done*/, int /*total*/) {}
 
+void loadingEnded() {}
+
 int platformTicks() {
     return static_cast<int>(SDL_GetTicks());
 }

@@ -27,6 +27,12 @@ void yieldFrame();
 // calls only (no virtual call, no std::function on the way).
 void loadingStep(int done, int total);
 
+// The game's loading of a stage is over (the outermost ImageLoadSession has
+// ended). Natively it does nothing. The browser frees the pictures it made
+// ahead while the game waited for its image decoder, and that the game never
+// asked for: nothing made for loading outlives it.
+void loadingEnded();
+
 // Names the window: its caption and, when `icon` is not null, the picture a
 // task bar shows for it. The icon must be given before the video mode is
 // set; the caption may change at any time. The browser's page has its own

@@ -10,7 +10,9 @@
 //
 // Beside it, what the game waits on while it loads (through Asyncify, as
 // ASYNCIFY_IMPORTS in Source/web/CMakeLists.txt lists): a turn of the page
-// (letPageRun) and a decode in the page's worker (decodeInWorker).
+// (letPageRun) and a decode in the page's worker (decodeInWorker). While it
+// waits for the worker, the stage's small pictures are made into surfaces
+// ahead, which IMG_Load_RW hands out when the game asks for one of them.
 mergeInto(LibraryManager.library, {
   // Lets the page run its pending work (a paint, keys, the loading bar) and
   // resolves at once after. A message, not a timer: a page in a background
@@ -96,53 +98,125 @@ mergeInto(LibraryManager.library, {
     if (shared && pool[pool.length - 1] === shared) pool.pop();
   },
 
-  IMG_Load_RW__deps: ['$SDL', '$FS', '$PATH_FS', 'SDL_FreeRW', 'malloc', 'free'],
+  // A new surface of `width` x `height` whose pixels are `pixels` (RGBA, 4
+  // bytes a pixel, from malloc: the surface takes them, and SDL frees them
+  // with it), painted into the canvas that blits draw from.
+  $jogoSurfaceOf__deps: ['$SDL', 'free'],
+  $jogoSurfaceOf: function(pixels, width, height) {
+    var surf = SDL.makeSurface(width, height, 0, false, 'load');
+    var surfData = SDL.surfaces[surf];
+    _free(surfData.buffer);
+    surfData.buffer = pixels;
+    {{{ makeSetValue('surf', C_STRUCTS.SDL_Surface.pixels, 'pixels', 'void*') }}};
+    // After the allocations: HEAPU8 stays put from here.
+    var image = new ImageData(new Uint8ClampedArray(HEAPU8.buffer, pixels, width * height * 4),
+                              width, height);
+    surfData.ctx.putImageData(image, 0, 0);
+    return surf;
+  },
+
+  // stb_image's decode of the `length` bytes at `at` in wasm memory, as a
+  // new surface; 0 when it cannot decode them.
+  $jogoDecodeHere__deps: ['$jogoSurfaceOf', 'malloc', 'free'],
+  $jogoDecodeHere: function(at, length) {
+    var out = _malloc(12); // width, height, components in the file
+    var pixels = 0;
+    try {
+      pixels = Module['_stbi_load_from_memory'](at, length, out, out + 4, out + 8, 4);
+      if (!pixels) return 0;
+      var taken = pixels;
+      pixels = 0;
+      return jogoSurfaceOf(taken, HEAP32[out >> 2], HEAP32[(out + 4) >> 2]);
+    } finally {
+      if (pixels) Module['_stbi_image_free'](pixels);
+      _free(out);
+    }
+  },
+
+  // The pictures made ahead in the game's loading: `made`, the surfaces not
+  // yet asked for ([{bytes, surf}], `bytes` the file's content as the page
+  // has it); `tried`, the content of every picture made or tried; `pixels`,
+  // how many more may be made (4 M in all).
+  $jogoAhead: { made: [], tried: [], pixels: 4 << 20 },
+
+  // While the game waits for the worker (until `answered()`), the stage's
+  // PNG pictures of at most `most` pixels, which the game would decode here
+  // (Module.picturesAhead gives them), become surfaces, as IMG_Load_RW would
+  // make them. The page runs between pictures once 10 ms of work have
+  // passed, so that the answer is taken at once.
+  $jogoMakeAhead__deps: ['$jogoAhead', '$jogoDecodeHere', '$jogoPageRuns', 'malloc', 'free'],
+  $jogoMakeAhead: async function(answered, most) {
+    var pictures = Module['picturesAhead'] ? Module['picturesAhead'](most) : [];
+    var ranAt = performance.now();
+    for (var i = 0; i < pictures.length && !answered(); i++) {
+      var picture = pictures[i];
+      if (picture.pixels > jogoAhead.pixels || jogoAhead.tried.includes(picture.bytes)) {
+        continue;
+      }
+      jogoAhead.tried.push(picture.bytes);
+      jogoAhead.pixels -= picture.pixels;
+      var at = _malloc(Math.max(1, picture.bytes.length));
+      if (!at) return;
+      HEAPU8.set(picture.bytes, at);
+      var surf = jogoDecodeHere(at, picture.bytes.length);
+      _free(at);
+      if (surf) jogoAhead.made.push({ bytes: picture.bytes, surf: surf });
+      if (performance.now() - ranAt >= 10) {
+        await jogoPageRuns();
+        ranAt = performance.now();
+      }
+    }
+  },
+
+  // The surface made ahead from exactly the `length` bytes at `at`, now the
+  // caller's; 0 when there is none.
+  $jogoTakeMadeAhead__deps: ['$jogoAhead'],
+  $jogoTakeMadeAhead: function(at, length) {
+    var made = jogoAhead.made;
+    for (var i = 0; i < made.length; i++) {
+      var bytes = made[i].bytes;
+      if (bytes.length !== length) continue;
+      var k = 0;
+      while (k < length && bytes[k] === HEAPU8[at + k]) k++;
+      if (k === length) return made.splice(i, 1)[0].surf;
+    }
+    return 0;
+  },
+
+  // The game's loading is over: what was made ahead and not asked for goes.
+  jogoForgetMadeAhead__deps: ['$jogoAhead', 'SDL_FreeSurface'],
+  jogoForgetMadeAhead__sig: 'v',
+  jogoForgetMadeAhead: function() {
+    while (jogoAhead.made.length > 0) {
+      _SDL_FreeSurface(jogoAhead.made.pop().surf);
+    }
+    jogoAhead.tried = [];
+    jogoAhead.pixels = 4 << 20;
+  },
+
+  IMG_Load_RW__deps: ['$SDL', '$FS', '$PATH_FS', 'SDL_FreeRW', 'malloc', 'free',
+                      '$jogoDecodeHere', '$jogoTakeMadeAhead'],
   IMG_Load_RW__proxy: 'sync',
   IMG_Load_RW__sig: 'iii',
   IMG_Load_RW: function(rwopsID, freeSrc) {
     var rwops = SDL.rwops[rwopsID];
     var source = 0; // a copy of a file read from the file system
-    var out = 0; // width, height, components in the file
-    var pixels = 0;
     try {
       if (!rwops) return 0;
-      var at, length;
       if (rwops.bytes !== undefined) {
-        at = rwops.bytes;
-        length = rwops.count;
-      } else {
-        var bytes;
-        try {
-          bytes = FS.readFile(PATH_FS.resolve(rwops.filename));
-        } catch (e) {
-          return 0;
-        }
-        source = _malloc(bytes.length);
-        HEAPU8.set(bytes, source);
-        at = source;
-        length = bytes.length;
+        return jogoTakeMadeAhead(rwops.bytes, rwops.count) ||
+               jogoDecodeHere(rwops.bytes, rwops.count);
       }
-      out = _malloc(12);
-      pixels = Module['_stbi_load_from_memory'](at, length, out, out + 4, out + 8, 4);
-      if (!pixels) return 0;
-      var width = HEAP32[out >> 2];
-      var height = HEAP32[(out + 4) >> 2];
-      var size = width * height * 4;
-      var surf = SDL.makeSurface(width, height, 0, false, 'load');
-      var surfData = SDL.surfaces[surf];
-      // The decoder's pixels become the surface's own (both come from
-      // malloc; SDL frees them with the surface), then go to the canvas that
-      // blits draw from. No allocation in between: HEAPU8 stays put.
-      _free(surfData.buffer);
-      surfData.buffer = pixels;
-      {{{ makeSetValue('surf', C_STRUCTS.SDL_Surface.pixels, 'pixels', 'void*') }}};
-      var image = new ImageData(new Uint8ClampedArray(HEAPU8.buffer, pixels, size), width, height);
-      pixels = 0;
-      surfData.ctx.putImageData(image, 0, 0);
-      return surf;
+      var bytes;
+      try {
+        bytes = FS.readFile(PATH_FS.resolve(rwops.filename));
+      } catch (e) {
+        return 0;
+      }
+      source = _malloc(bytes.length);
+      HEAPU8.set(bytes, source);
+      return jogoDecodeHere(source, bytes.length);
     } finally {
-      if (pixels) Module['_stbi_image_free'](pixels);
-      if (out) _free(out);
       if (source) _free(source);
       if (rwops && freeSrc) _SDL_FreeRW(rwopsID);
     }
@@ -156,10 +230,11 @@ mergeInto(LibraryManager.library, {
   // of rows at a time, the page running whenever about 30 ms of that work
   // have passed. 0 when there is no worker or it could not decode the file:
   // the caller then decodes it itself. The game waits for it through Asyncify
-  // (ASYNCIFY_IMPORTS, Source/web/CMakeLists.txt).
-  decodeInWorker__deps: ['$SDL', 'malloc', '$jogoPageRuns'],
-  decodeInWorker__sig: 'iii',
-  decodeInWorker: function(data, size) {
+  // (ASYNCIFY_IMPORTS, Source/web/CMakeLists.txt), and meanwhile the stage's
+  // pictures of at most `most` pixels are made ahead (jogoMakeAhead).
+  decodeInWorker__deps: ['$SDL', 'malloc', '$jogoPageRuns', '$jogoMakeAhead'],
+  decodeInWorker__sig: 'iiii',
+  decodeInWorker: function(data, size, most) {
     return Asyncify.handleAsync(async function() {
       var worker = Module['imageDecoder'];
       if (!worker) return 0;
@@ -167,10 +242,12 @@ mergeInto(LibraryManager.library, {
         var bytes = HEAPU8.slice(data, data + size).buffer;
         // The worker answers each file in turn; the game asks for one at a
         // time. A worker that breaks (its script would not load) answers no more.
-        var answer = await new Promise(function(resolve) {
+        var answered = false;
+        var answering = new Promise(function(resolve) {
           var done = function(event) {
             worker.removeEventListener('message', done);
             worker.removeEventListener('error', broken);
+            answered = true;
             resolve(event.data);
           };
           var broken = function() {
@@ -181,6 +258,8 @@ mergeInto(LibraryManager.library, {
           worker.addEventListener('error', broken);
           worker.postMessage(bytes, [bytes]);
         });
+        await jogoMakeAhead(function() { return answered; }, most);
+        var answer = await answering;
         if (answer.failed) return 0;
         // The page runs whenever about 30 ms of work have passed since it
         // last did: copying into fresh memory and painting a tall canvas

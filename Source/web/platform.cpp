@@ -90,6 +90,13 @@ void loadingStep(int done, int total) {
     }
 }
 
+// library_images.js: frees the pictures made ahead that the game never took.
+extern "C" void jogoForgetMadeAhead();
+
+void loadingEnded() {
+    jogoForgetMadeAhead();
+}
+
 // The page names the game itself (web/index.html).
 void nameWindow(const char* /*caption*/, SDL_Surface* /*icon*/) {}
 
@@ -144,9 +151,11 @@ int platformTicks() {
 
 // Decodes `data` in the page's image decoder worker (library_images.js) while
 // the page runs, and paints it into its surface's canvas a strip at a time;
-// null when there is no worker or it could not decode the file. The build
-// unwinds and resumes the game around the wait (as for yieldFrame).
-extern "C" SDL_Surface* decodeInWorker(const uint8_t* data, int size);
+// null when there is no worker or it could not decode the file. Meanwhile the
+// stage's PNG pictures of at most `most` pixels, which the game decodes here,
+// are made into surfaces ahead, for the game to take as it asks for them. The
+// build unwinds and resumes the game around the wait (as for yieldFrame).
+extern "C" SDL_Surface* decodeInWorker(const uint8_t* data, int size, int most);
 
 namespace {
 
@@ -199,7 +208,8 @@ SDL_Surface* decodeImage(eImageFormat format, const uint8_t* data, size_t size,
     // The worker reads PNG and JPEG only (decoder.cpp).
     const bool workerReads = format == eImageFormat::PNG || format == eImageFormat::JPEG;
     if (pageMayRun == ePageMayRun::Yes && workerReads && isLarge(data, size)) {
-        if (SDL_Surface* image = decodeInWorker(data, static_cast<int>(size))) {
+        if (SDL_Surface* image = decodeInWorker(data, static_cast<int>(size),
+                                                static_cast<int>(kLargestDecodedHere))) {
             return image;
         }
     }

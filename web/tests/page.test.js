@@ -117,6 +117,39 @@ async function waitColour(page, colour, test, what, timeout = 10000) {
   assert.fail(`${what}: not seen in ${timeout} ms (last box ${JSON.stringify(box)})`);
 }
 
+// 40x30 ships of every kind of image the browser draws, white on their left
+// half and transparent on their right (by alpha or by a transparent colour);
+// the background is never white.
+const SHIP_KINDS = (() => {
+  const half = (opaque, clear) => (x) => (x < 20 ? opaque : clear);
+  const png = (kind) => pngFile({ width: 40, height: 30, ...kind });
+  return [
+    { name: 'PNG RGBA',
+      file: png({ colourType: 6, sample: half([255, 255, 255, 255], [255, 255, 255, 0]) }) },
+    { name: 'PNG grey + alpha', file: png({ colourType: 4, sample: half([255, 255], [255, 0]) }) },
+    { name: 'PNG palette + tRNS',
+      file: png({ colourType: 3, sample: half([1], [0]),
+                  chunks: [['PLTE', [9, 9, 9, 255, 255, 255]], ['tRNS', [0]]] }) },
+    { name: 'PNG grey + tRNS',
+      file: png({ colourType: 0, sample: half([255], [17]), chunks: [['tRNS', [0, 17]]] }) },
+    { name: 'PNG RGB + tRNS',
+      file: png({ colourType: 2, sample: half([255, 255, 255], [1, 2, 3]),
+                  chunks: [['tRNS', [0, 1, 0, 2, 0, 3]]] }) },
+    { name: 'GIF with a transparent colour',
+      file: gifFile(40, 30, [[255, 255, 255], [4, 5, 6]], half(0, 1)) },
+    // No alpha at all: the whole ship is opaque.
+    { name: 'BMP', file: bmpFile(40, 30, () => [255, 255, 255]), right: 419 },
+  ];
+})();
+
+// The white ship of SHIP_KINDS on the canvas's bottom edge, its transparent
+// half left out.
+async function seesWhiteShip(page, kind) {
+  const box = await waitColour(page, [255, 255, 255], (b) => b && b[3] === 599,
+                               `${kind.name}: the ship on the bottom edge`);
+  assert.deepEqual(box, [380, 570, kind.right || 399, 599], kind.name);
+}
+
 function tokens(name) {
   return fs.readFileSync(path.join(h.SOURCE_DIR, name), 'utf8').split(/\s+/).filter(Boolean);
 }
@@ -329,6 +362,68 @@ describe('a large background', () => {
     }, { watch: `(${watch})(); window.jogoNoAhead = true;` });
   });
 
+  // Runs in the page before its scripts: when the game's own decoder (stb_image
+  // in the game's module, not the worker's) decodes a file, and when the game
+  // says it has loaded its first frame.
+  const watchDecodes = () => {
+    window.jogoDecodes = [];
+    window.jogoFirstLoaded = null;
+    window.addEventListener('jogo-line', (event) => {
+      if (window.jogoFirstLoaded === null && event.detail.startsWith('SpriteBase:: loaded')) {
+        window.jogoFirstLoaded = performance.now();
+      }
+    });
+    let module;
+    Object.defineProperty(window, 'Module', {
+      configurable: true,
+      get: () => module,
+      set(m) {
+        if (m && m !== module) {
+          let decode;
+          Object.defineProperty(m, '_stbi_load_from_memory', {
+            configurable: true,
+            get: () => decode && function (...args) {
+              window.jogoDecodes.push(performance.now());
+              return decode.apply(this, args);
+            },
+            set(fn) {
+              decode = fn;
+            },
+          });
+        }
+        module = m;
+      },
+    });
+  };
+
+  it('has the game\'s small PNG pictures of every kind decoded while it waits, exact',
+     async () => {
+       for (const kind of SHIP_KINDS.filter((k) => k.name.startsWith('PNG'))) {
+         await withGame({ ...tall, 'img/ship.png': kind.file }, async (page) => {
+           await h.waitPhase(page, 'playing', 60000);
+           await seesWhiteShip(page, kind);
+           // The ship and the enemy, each with its explosion: all decoded
+           // before the game loaded its first frame, so while it waited for
+           // the background.
+           const seen = await page.evaluate(() => ({ decodes: window.jogoDecodes,
+                                                     first: window.jogoFirstLoaded }));
+           assert.equal(seen.decodes.length, 4, kind.name);
+           assert.ok(seen.decodes.every((t) => t < seen.first),
+                     `${kind.name}: decoded at ${seen.decodes}, first frame loaded at ${seen.first}`);
+         }, { watch: watchDecodes });
+       }
+     });
+
+  it('with an enemy sprite cut short, which cannot be decoded ahead, still stops the game ' +
+     'with its line', async () => {
+    const cut = { ...tall, 'img/enemy.png': tall['img/enemy.png'].subarray(0, 60) };
+    await withGame(cut, async (page) => {
+      await h.waitPhase(page, 'failed', 60000);
+      assert.equal(await page.evaluate(() => document.getElementById('error').innerText),
+                   'SpriteBase:: Error getting spritedata/img/enemy.png');
+    });
+  });
+
   it('that does not decode still stops the game with the stage\'s line', async () => {
     // Whole by its structure, its image data cut in half: the worker cannot
     // decode it, nor then can the game.
@@ -460,35 +555,12 @@ describe('the page', () => {
 
   it('draws sprites of every 8-bit PNG kind, GIF and BMP with exact colours, transparent ' +
      'parts left out', async () => {
-       // 40x30 ships, white on their left half and transparent on their right
-       // (by alpha or by a transparent colour); the background is never white.
-       const half = (opaque, clear) => (x) => (x < 20 ? opaque : clear);
-       const png = (kind) => pngFile({ width: 40, height: 30, ...kind });
-       const kinds = [
-         { name: 'PNG RGBA',
-           file: png({ colourType: 6, sample: half([255, 255, 255, 255], [255, 255, 255, 0]) }) },
-         { name: 'PNG grey + alpha', file: png({ colourType: 4, sample: half([255, 255], [255, 0]) }) },
-         { name: 'PNG palette + tRNS',
-           file: png({ colourType: 3, sample: half([1], [0]),
-                       chunks: [['PLTE', [9, 9, 9, 255, 255, 255]], ['tRNS', [0]]] }) },
-         { name: 'PNG grey + tRNS',
-           file: png({ colourType: 0, sample: half([255], [17]), chunks: [['tRNS', [0, 17]]] }) },
-         { name: 'PNG RGB + tRNS',
-           file: png({ colourType: 2, sample: half([255, 255, 255], [1, 2, 3]),
-                       chunks: [['tRNS', [0, 1, 0, 2, 0, 3]]] }) },
-         { name: 'GIF with a transparent colour',
-           file: gifFile(40, 30, [[255, 255, 255], [4, 5, 6]], half(0, 1)) },
-         // No alpha at all: the whole ship is opaque.
-         { name: 'BMP', file: bmpFile(40, 30, () => [255, 255, 255]), right: 419 },
-       ];
-       for (const kind of kinds) {
+       for (const kind of SHIP_KINDS) {
          const data = stage();
          data['img/ship.png'] = kind.file;
          await withGame(data, async (page) => {
            await h.waitPhase(page, 'playing');
-           const box = await waitColour(page, [255, 255, 255], (b) => b && b[3] === 599,
-                                        `${kind.name}: the ship on the bottom edge`);
-           assert.deepEqual(box, [380, 570, kind.right || 399, 599], kind.name);
+           await seesWhiteShip(page, kind);
          });
        }
      });
