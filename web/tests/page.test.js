@@ -364,10 +364,31 @@ describe('a large background', () => {
 
   // Runs in the page before its scripts: when the game's own decoder (stb_image
   // in the game's module, not the worker's) decodes a file, and when the game
-  // says it has loaded its first frame.
+  // says it has loaded its first frame. The worker's answers reach the game
+  // only once its own decoder has decoded `window.jogoHoldFor` files (or 5 s
+  // have passed): a decode in the worker as slow as on a busy machine.
   const watchDecodes = () => {
     window.jogoDecodes = [];
     window.jogoFirstLoaded = null;
+    const listen = Worker.prototype.addEventListener;
+    Worker.prototype.addEventListener = function (type, listener, ...rest) {
+      if (type !== 'message') {
+        return listen.call(this, type, listener, ...rest);
+      }
+      const held = function (event) {
+        const since = performance.now();
+        const deliver = () => {
+          if (window.jogoDecodes.length >= (window.jogoHoldFor || 0) ||
+              performance.now() - since > 5000) {
+            listener.call(this, event);
+          } else {
+            setTimeout(deliver, 10);
+          }
+        };
+        deliver();
+      };
+      return listen.call(this, type, held, ...rest);
+    };
     window.addEventListener('jogo-line', (event) => {
       if (window.jogoFirstLoaded === null && event.detail.startsWith('SpriteBase:: loaded')) {
         window.jogoFirstLoaded = performance.now();
@@ -410,7 +431,7 @@ describe('a large background', () => {
            assert.equal(seen.decodes.length, 4, kind.name);
            assert.ok(seen.decodes.every((t) => t < seen.first),
                      `${kind.name}: decoded at ${seen.decodes}, first frame loaded at ${seen.first}`);
-         }, { watch: watchDecodes });
+         }, { watch: `(${watchDecodes})(); window.jogoHoldFor = 4;` });
        }
      });
 
