@@ -25,6 +25,19 @@ mergeInto(LibraryManager.library, {
     });
   },
 
+  // A function that lets the page run (jogoPageRuns) when `ms` of work have
+  // passed since it last did, or at once when called with true.
+  $jogoSlices__deps: ['$jogoPageRuns'],
+  $jogoSlices: function(ms) {
+    var ranAt = performance.now();
+    return async function(now) {
+      if (now || performance.now() - ranAt >= ms) {
+        await jogoPageRuns();
+        ranAt = performance.now();
+      }
+    };
+  },
+
   // The game's wait for it (platform.cpp, loadingStep).
   letPageRun__deps: ['$jogoPageRuns'],
   letPageRun__sig: 'v',
@@ -136,35 +149,33 @@ mergeInto(LibraryManager.library, {
   // The pictures made ahead in the game's loading: `made`, the surfaces not
   // yet asked for ([{bytes, surf}], `bytes` the file's content as the page
   // has it); `tried`, the content of every picture made or tried; `pixels`,
-  // how many more may be made (4 M in all).
-  $jogoAhead: { made: [], tried: [], pixels: 4 << 20 },
+  // their pixels, 4 M at most.
+  $jogoAhead: { made: [], tried: [], pixels: 0 },
 
   // While the game waits for the worker (until `answered()`), the stage's
   // PNG pictures of at most `most` pixels, which the game would decode here
   // (Module.picturesAhead gives them), become surfaces, as IMG_Load_RW would
   // make them. The page runs between pictures once 10 ms of work have
   // passed, so that the answer is taken at once.
-  $jogoMakeAhead__deps: ['$jogoAhead', '$jogoDecodeHere', '$jogoPageRuns', 'malloc', 'free'],
+  $jogoMakeAhead__deps: ['$jogoAhead', '$jogoDecodeHere', '$jogoSlices', 'malloc', 'free'],
   $jogoMakeAhead: async function(answered, most) {
     var pictures = Module['picturesAhead'] ? Module['picturesAhead'](most) : [];
-    var ranAt = performance.now();
+    var slice = jogoSlices(10);
     for (var i = 0; i < pictures.length && !answered(); i++) {
       var picture = pictures[i];
-      if (picture.pixels > jogoAhead.pixels || jogoAhead.tried.includes(picture.bytes)) {
+      if (jogoAhead.pixels + picture.pixels > (4 << 20) ||
+          jogoAhead.tried.includes(picture.bytes)) {
         continue;
       }
       jogoAhead.tried.push(picture.bytes);
-      jogoAhead.pixels -= picture.pixels;
+      jogoAhead.pixels += picture.pixels;
       var at = _malloc(Math.max(1, picture.bytes.length));
       if (!at) return;
       HEAPU8.set(picture.bytes, at);
       var surf = jogoDecodeHere(at, picture.bytes.length);
       _free(at);
       if (surf) jogoAhead.made.push({ bytes: picture.bytes, surf: surf });
-      if (performance.now() - ranAt >= 10) {
-        await jogoPageRuns();
-        ranAt = performance.now();
-      }
+      await slice();
     }
   },
 
@@ -191,7 +202,7 @@ mergeInto(LibraryManager.library, {
       _SDL_FreeSurface(jogoAhead.made.pop().surf);
     }
     jogoAhead.tried = [];
-    jogoAhead.pixels = 4 << 20;
+    jogoAhead.pixels = 0;
   },
 
   IMG_Load_RW__deps: ['$SDL', '$FS', '$PATH_FS', 'SDL_FreeRW', 'malloc', 'free',
@@ -232,7 +243,7 @@ mergeInto(LibraryManager.library, {
   // the caller then decodes it itself. The game waits for it through Asyncify
   // (ASYNCIFY_IMPORTS, Source/web/CMakeLists.txt), and meanwhile the stage's
   // pictures of at most `most` pixels are made ahead (jogoMakeAhead).
-  decodeInWorker__deps: ['$SDL', 'malloc', '$jogoPageRuns', '$jogoMakeAhead'],
+  decodeInWorker__deps: ['$SDL', 'malloc', '$jogoSlices', '$jogoMakeAhead'],
   decodeInWorker__sig: 'iiii',
   decodeInWorker: function(data, size, most) {
     return Asyncify.handleAsync(async function() {
@@ -266,13 +277,7 @@ mergeInto(LibraryManager.library, {
         // take far longer than that on a loaded machine. (Not 10 ms as
         // between loading steps: each turn of the page may wait for its next
         // frame, and there are a few dozen here.)
-        var ranAt = performance.now();
-        var slice = async function(now) {
-          if (now || performance.now() - ranAt >= 30) {
-            await jogoPageRuns();
-            ranAt = performance.now();
-          }
-        };
+        var slice = jogoSlices(30);
         var width = answer.width;
         var height = answer.height;
         var pixels = new Uint8ClampedArray(answer.pixels);
