@@ -176,7 +176,8 @@ class StartAtTest(PlaytestCase):
         # the enemy has fallen 0.3 px a ms since 19.9 s from just above the top.
         now = 20000 + (1400 - row) * 20
         self.assertAlmostEqual(box[1], -40 + (now - 19900) * 0.3, delta=16)
-        self.assertEqual(box[3] - box[1], 39 if box[1] >= 0 else box[3])
+        # Whole, unless the top of the window still cuts it.
+        self.assertEqual(box[3] - box[1], 39 if box[1] > 0 else box[3])
         self.assertIsNone(color_box(shot, RED), "the enemy of 10 s has fallen past the bottom")
         self.assertIsNone(color_box(shot, YELLOW), "the enemy of 25 s came out early")
         # Stage time goes on counting from the stage's start.
