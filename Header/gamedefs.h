@@ -38,4 +38,9 @@ constexpr unsigned kMaskDown = 8;
 constexpr const char* kStageFile = "data/fase1.txt";
 constexpr const char* kPlayerFile = "data/pc_1.txt";
 
+// The collision demo's two images: the one that bounces (twice) and the one
+// that removes what it touches.
+constexpr const char* kDemoSpriteFile = "data/test.png";
+constexpr const char* kDemoTouchFile = "data/pr.png";
+
 #endif

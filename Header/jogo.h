@@ -49,10 +49,4 @@ class Jogo {
     unsigned int mMask = 0; // kept from frame to frame: it mirrors the keys held
 };
 
-// The game's entry: seeds the enemies' random columns, builds the game, runs
-// it and ends the process (0 after Escape, 1 when an exception escapes the
-// frame loop). SDL's millisecond counter must already be running. C linkage,
-// as SDL's headers declare it where SDL has a main wrapper (the browser's too).
-extern "C" int SDL_main(int argc, char* argv[]);
-
 #endif

@@ -4,6 +4,7 @@
 #include "fatal.h"
 #include "gamedefs.h"
 #include "imagefile.h"
+#include "platform.h"
 #include "wrappers.h"
 
 #include <SDL.h>
@@ -89,7 +90,8 @@ void requireImage(Sprite& sprite, const char* file) {
 } // namespace
 
 int xmain(int /*argc*/, char* /*argv*/[]) {
-    if (SDL_Init(SDL_INIT_TIMER | SDL_INIT_VIDEO | SDL_INIT_EVENTTHREAD) < 0) {
+    // Events on a thread of SDL's own where SDL can (not on Windows).
+    if (SDL_Init(SDL_INIT_TIMER | SDL_INIT_VIDEO | eventThreadFlag()) < 0) {
         fatalError(std::cerr, std::string("Demo:: Unable to init SDL: ") + SDL_GetError());
     }
     screen = SDL_SetVideoMode(kScreenWidth, kScreenHeight, 32, SDL_HWSURFACE | SDL_DOUBLEBUF);
@@ -105,16 +107,16 @@ int xmain(int /*argc*/, char* /*argv*/[]) {
     bool quit = false;
     std::vector<Sprite> vs;
     for (int i = 0; i < 2; ++i) {
-        vs.push_back(Sprite("data/test.png"));
-        requireImage(vs.back(), "data/test.png");
+        vs.push_back(Sprite(kDemoSpriteFile));
+        requireImage(vs.back(), kDemoSpriteFile);
         vs.back().setVelocity(0.3f, 0.3f);
         // The generator is not seeded: the demo starts the same way every run.
         const int y = std::rand() % 400;
         const int x = std::rand() % 600;
         vs.back().setCoord(static_cast<float>(x), static_cast<float>(y));
     }
-    Sprite pr("data/pr.png");
-    requireImage(pr, "data/pr.png");
+    Sprite pr(kDemoTouchFile);
+    requireImage(pr, kDemoTouchFile);
     pr.setVelocity(1.0f, 1.0f);
     pr.setCoord(0.0f, 0.0f);
 

@@ -1,4 +1,5 @@
 #include "jogo.h"
+#include "main_jogo.h"
 
 #include <cstdlib>
 #include <ctime>

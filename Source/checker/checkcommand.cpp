@@ -2,17 +2,14 @@
 #include "checkcommand.h"
 
 #include "gamedefs.h"
+#include "platform.h"
 #include "stage.h"
 #include "stagecheck.h"
 #include "stagemap.h"
 
 #include <algorithm>
-#include <cerrno>
-#include <cstring>
-#include <fcntl.h>
 #include <iostream>
 #include <sstream>
-#include <unistd.h>
 
 namespace {
 
@@ -73,34 +70,21 @@ int jogoCheckMain(int argc, char* argv[], std::ostream& out, std::ostream& err) 
         }
     }
     const std::string mapName = mapPath; // as given, for the report
-    if (!mapPath.empty() && mapPath[0] != '/') {
-        char cwd[4096];
-        if (getcwd(cwd, sizeof cwd) == nullptr) {
-            err << "jogo-check: cannot tell the working directory: " << std::strerror(errno)
+    if (!mapPath.empty() && !isAbsolutePath(mapPath)) {
+        const std::string cwd = workingFolder();
+        if (cwd.empty()) {
+            err << "jogo-check: cannot tell the working directory: " << lastSystemError()
                 << std::endl;
             return 2;
         }
-        mapPath = std::string(cwd) + "/" + mapPath;
+        mapPath = cwd + "/" + mapPath;
     }
 
     // Enter the folder, and come back however the check ends.
-    const int home = open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (home < 0) {
-        err << "jogo-check: cannot open the working directory: " << std::strerror(errno)
-            << std::endl;
-        return 2;
-    }
-    struct Home {
-        int fd;
-        ~Home() {
-            if (fchdir(fd) != 0) {
-                // Nowhere better to be: the caller's directory is gone.
-            }
-            close(fd);
-        }
-    } back{home};
-    if (!folder.empty() && chdir(folder.c_str()) != 0) {
-        err << "jogo-check: cannot enter " << folder << ": " << std::strerror(errno) << std::endl;
+    WorkingFolderChange back;
+    std::string why;
+    if (!back.enter(folder.empty() ? "." : folder, why)) {
+        err << "jogo-check: " << why << std::endl;
         return 2;
     }
     const StageCheck check = checkStageFolder(!mapPath.empty());

@@ -1,14 +1,13 @@
 #include "filenotes.h"
 
 #include "enumerations.h"
+#include "platform.h"
 #include "stagecheck.h"
 #include "tokenreader.h"
 
 #include <algorithm>
 #include <climits>
-#include <dirent.h>
 #include <optional>
-#include <sys/stat.h>
 
 namespace {
 
@@ -138,9 +137,7 @@ bool startsWithMark(const std::string& text) {
 }
 
 bool isPlainFile(const std::string& path) {
-    struct stat st;
-    return path.find('\0') == std::string::npos && stat(path.c_str(), &st) == 0 &&
-           S_ISREG(st.st_mode);
+    return pathKind(path) == ePathKind::File;
 }
 
 // A name cut at a blank: the rest of it follows on the same line, and with
@@ -395,7 +392,7 @@ bool sameIgnoringCase(const std::string& a, const std::string& b) {
 // nothing. Of several matches the first in byte order wins.
 std::string matchIgnoringCase(const std::string& name) {
     constexpr size_t kMostParts = 64;
-    constexpr int kMostEntries = 100000; // a folder is searched this far
+    constexpr size_t kMostEntries = 100000; // a folder is searched this far
     if (name.empty() || name[0] == '/' || name.find('\0') != std::string::npos ||
         static_cast<size_t>(std::count(name.begin(), name.end(), '/')) >= kMostParts) {
         return "";
@@ -407,28 +404,18 @@ std::string matchIgnoringCase(const std::string& name) {
         const std::string part =
             name.substr(from, slash == std::string::npos ? slash : slash - from);
         const std::string prefix = from == 0 ? "" : path + "/";
-        struct stat st;
-        if (part.empty() || part == "." || part == ".." ||
-            lstat((prefix + part).c_str(), &st) == 0) {
+        if (part.empty() || part == "." || part == ".." || pathExists(prefix + part)) {
             path = prefix + part;
         } else {
-            DIR* dir = opendir(from == 0 ? "." : path.c_str());
-            if (dir == nullptr) {
-                return "";
-            }
             std::string best;
-            int seen = 0;
-            while (const dirent* entry = readdir(dir)) {
-                const std::string entryName = entry->d_name;
-                if (sameIgnoringCase(entryName, part) && (best.empty() || entryName < best)) {
-                    best = entryName;
-                }
-                if (++seen >= kMostEntries) {
-                    break;
-                }
-            }
-            closedir(dir);
-            if (best.empty()) {
+            const bool listed =
+                forEachEntry(from == 0 ? "." : path, kMostEntries, [&](const std::string& entry) {
+                    if (sameIgnoringCase(entry, part) && (best.empty() || entry < best)) {
+                        best = entry;
+                    }
+                    return true;
+                });
+            if (!listed || best.empty()) {
                 return "";
             }
             path = prefix + best;

@@ -16,13 +16,11 @@
 
 #include <cerrno>
 #include <cstring>
-#include <fcntl.h>
 #include <functional>
 #include <iostream>
 #include <map>
 #include <set>
 #include <sstream>
-#include <unistd.h>
 
 namespace {
 

@@ -1,10 +1,15 @@
-// The collision demo's process entry.
+// The collision demo's process entry (on Windows, the function SDL's main
+// wrapper calls: SDL.h renames it).
+#include "gamedefs.h"
+#include "platform.h"
 #include "sprite.h"
 
-#include <cstdlib>
+#include <SDL.h>
 
 int main(int argc, char* argv[]) {
-    // A window, not coloured letters in the terminal, unless asked otherwise.
-    setenv("SDL_VIDEODRIVER", "x11", 0);
+    const ProgramFolder demo{"jogo-demo", "demo", {kDemoSpriteFile, kDemoTouchFile}, {}};
+    if (const int status = startProcess(argc, argv, eStartSDL::No, demo)) {
+        return status;
+    }
     return xmain(argc, argv);
 }

@@ -1,18 +1,18 @@
-// The game's process entry. SDL 1.2 has no main wrapper here, so start SDL
-// with no subsystems ourselves: that sets its millisecond counter running
-// before the controller takes its clock origin.
+// The game's process entry. Where SDL 1.2 has a main wrapper (Windows), SDL.h
+// renames this function SDL_main and the wrapper, having started SDL, calls
+// it; elsewhere the platform starts SDL with no subsystems here: either way
+// SDL's millisecond counter runs before the controller takes its clock origin.
+#include "gamedefs.h"
+#include "platform.h"
 #include "playtest.h"
 
 #include <SDL.h>
 
-#include <cstdlib>
-
 int main(int argc, char* argv[]) {
-    // Without a display SDL would quietly fall back to drawing the game as
-    // coloured letters in the terminal. Ask for a window unless the player
-    // chose a driver: no display then means the screen's error and status 1.
-    setenv("SDL_VIDEODRIVER", "x11", 0);
-    SDL_Init(SDL_INIT_NOPARACHUTE);
-    // Without options this is SDL_main, the game as it always was.
+    const ProgramFolder stage{"jogo", "stage", {kStageFile, kPlayerFile}, {"--start-at"}};
+    if (const int status = startProcess(argc, argv, eStartSDL::Yes, stage)) {
+        return status;
+    }
+    // Without options this is the game's own SDL_main, the game as it always was.
     return playtestMain(argc, argv);
 }

@@ -3,7 +3,7 @@
 
 // Reading a file that a data file names, whole, before any reader looks at it.
 
-#include <sys/stat.h>
+#include "platform.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -29,24 +29,6 @@ using HeadTest = bool (*)(const uint8_t* head, size_t size);
 // again unchanged (by its FileIdentity, once settled) is served from the
 // first read, with one stat in place of reading it again.
 bool readDataFile(const std::string& path, std::string& out, HeadTest wanted = nullptr);
-
-// What a file on disk is, as far as stat tells: any write to it changes its
-// change time (which no program can set back), a save by renaming changes
-// its inode. The file system's clock ticks coarsely (milliseconds), so a
-// file changed within the last second is not told apart by it.
-struct FileIdentity {
-    dev_t device;
-    ino_t inode;
-    off_t size;
-    struct timespec modified;
-    struct timespec changed;
-    bool operator==(const FileIdentity& o) const;
-};
-
-// True, with its identity in `out`, when `path` is a regular file last
-// changed over a second ago (a change from now on gets a later change time,
-// so an equal identity later means the same content).
-bool settledIdentity(const std::string& path, FileIdentity& out);
 
 // What was made from files, by their names, each kept with the identity its
 // file had when it was read, and found again only while the file keeps it.

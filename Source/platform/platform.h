@@ -11,6 +11,10 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
 
 // The frame loop calls it after each frame. Natively it returns at once: the
 // loop has no pacing. In the browser it hands control back to the page until
@@ -105,5 +109,153 @@ enum class ePageMayRun { No, Yes };
 // same pixels) while the page runs, as it does between loading steps.
 SDL_Surface* decodeImage(eImageFormat format, const uint8_t* data, size_t size,
                          const char* extension, ePageMayRun pageMayRun);
+
+// --- The process ---------------------------------------------------------
+
+// The folder a program plays from, and the files it must hold there.
+struct ProgramFolder {
+    const char* program;             // "jogo": its lines begin so
+    const char* kind;                // "stage": "not a stage folder, missing file: ..."
+    std::vector<std::string> needs;  // "data/fase1.txt", ...
+    std::vector<std::string> valued; // options followed by a value: "--start-at"
+};
+
+// What a program's process entry does before anything else. On Linux: asks
+// SDL for a window rather than the terminal's coloured letters unless the
+// player chose a video driver and, with eStartSDL::Yes, starts SDL with no
+// subsystems, which sets its millisecond counter running before the
+// controller takes its clock origin; the launcher script (packaging/) has
+// already chosen the working folder. On Windows SDL's main wrapper has
+// started SDL, and there is no launcher script: the program enters the
+// folder named on its command line, or its own folder, as the launcher would
+// (enterProgramFolder, programfolder.h). 0, or the status to exit with after
+// the launcher's lines on standard error.
+enum class eStartSDL { No, Yes };
+int startProcess(int argc, char* argv[], eStartSDL startSDL, const ProgramFolder& folder);
+
+// The flag that asks SDL 1.2 to gather events on a thread of its own, where
+// it can (0 on Windows, whose SDL refuses the whole SDL_Init with it).
+uint32_t eventThreadFlag();
+
+// --- Files and folders ---------------------------------------------------
+// Paths are as the data files and the command line give them, bytes with `/`
+// (or, on Windows, `\` too) between folders; on Windows they are UTF-8.
+
+// The system's words for the last failed call here (strerror's, or Windows').
+std::string lastSystemError();
+
+// What a file on disk is, as far as the system tells: any write to it changes
+// its change time (which no program can set back), a save by renaming changes
+// its identity. Times in nanoseconds; the file system's clock may tick more
+// coarsely (whole seconds on some), so a file changed within the last second
+// is not told apart by it.
+struct FileIdentity {
+    uint64_t device = 0;
+    uint64_t inode = 0; // the file's number on its device
+    uint64_t size = 0;
+    int64_t modified = 0;
+    int64_t changed = 0;
+    bool operator==(const FileIdentity& o) const;
+};
+
+// True, with its identity in `out`, when `path` is a regular file last
+// changed over a second ago (a change from now on gets a later change time,
+// so an equal identity later means the same content).
+bool settledIdentity(const std::string& path, FileIdentity& out);
+
+// A regular file opened for reading. A name that leads to a folder, a FIFO or
+// a device (on Windows also CON, NUL, COM1 and their kin) is refused without
+// reading from it, and opening never waits: a FIFO may never be written to
+// and a device may never end.
+class PlainFile {
+  public:
+    explicit PlainFile(const std::string& path);
+    ~PlainFile();
+    PlainFile(const PlainFile&) = delete;
+    PlainFile& operator=(const PlainFile&) = delete;
+
+    bool isOpen() const { return mHandle != kClosed; }
+    uint64_t size() const { return mSize; } // when opened
+
+    // Reads up to `size` bytes into `to`: the count read, fewer only at the
+    // end of the file, or -1 when a read fails.
+    long long read(char* to, size_t size);
+
+  private:
+    static constexpr intptr_t kClosed = -1;
+    intptr_t mHandle = kClosed;
+    uint64_t mSize = 0;
+};
+
+enum class ePathKind { Missing, File, Folder, Other };
+
+// What `path` names, following links. Missing covers every path the system
+// cannot look at (a name holding a zero byte, a part that is a file).
+ePathKind pathKind(const std::string& path);
+
+// True when `path` itself exists, a link counting as there even when what it
+// points to is not.
+bool pathExists(const std::string& path);
+
+// Calls `each` with the names of the entries of `folder` ("." and ".." left
+// out), in the system's order, until it returns false or `most` entries have
+// been seen. False when the folder cannot be read.
+bool forEachEntry(const std::string& folder, size_t most,
+                  const std::function<bool(const std::string&)>& each);
+
+// True when `path` does not depend on the working folder.
+bool isAbsolutePath(const std::string& path);
+
+// The working folder's path; empty, with the reason in lastSystemError(),
+// when the system cannot tell it.
+std::string workingFolder();
+
+// Makes `folder` the working folder while it lives, and puts back the one
+// before when it ends (however the scope ends).
+class WorkingFolderChange {
+  public:
+    WorkingFolderChange();
+    ~WorkingFolderChange();
+    WorkingFolderChange(const WorkingFolderChange&) = delete;
+    WorkingFolderChange& operator=(const WorkingFolderChange&) = delete;
+
+    // False, with the reason in `why`, when the working folder cannot be
+    // kept or `folder` cannot be entered.
+    bool enter(const std::string& folder, std::string& why);
+
+    // Stays in the folder entered: nothing is put back.
+    void keep();
+
+  private:
+    struct Home;
+    std::unique_ptr<Home> mHome;
+};
+
+// Tells when one of the files it was given changes on disk (jogo --watch):
+// written, replaced by a save that renames, removed, or a folder on its way
+// removed, replaced or renamed. Asking costs a non-blocking look when nothing
+// happened.
+class FileWatch {
+  public:
+    FileWatch();
+    ~FileWatch();
+    FileWatch(const FileWatch&) = delete;
+    FileWatch& operator=(const FileWatch&) = delete;
+
+    // False when the system gives no watch (then changed() never fires).
+    bool ok() const;
+
+    // Watches `files` (relative to the working directory) from now on,
+    // besides those already watched; a folder that came back is watched anew.
+    void watch(const std::vector<std::string>& files);
+
+    // True when something concerning a watched file happened since the last
+    // call; never waits.
+    bool changed();
+
+  private:
+    struct System;
+    std::unique_ptr<System> mSystem;
+};
 
 #endif

@@ -4,16 +4,15 @@
 #include "gamedefs.h"
 #include "imagefile.h"
 #include "jogo.h"
+#include "main_jogo.h"
 #include "platform.h"
 #include "readwatch.h"
 #include "stage.h"
 #include "stagecheck.h"
 #include "stagewatch.h"
 
-#include <cerrno>
 #include <chrono>
 #include <cstdlib>
-#include <cstring>
 #include <ctime>
 #include <iostream>
 #include <memory>
@@ -106,7 +105,7 @@ class Playtest {
             mWatch = std::make_unique<StageWatch>(kSettle);
             if (!mWatch->ok()) {
                 std::cerr << "jogo: --watch: cannot watch the stage's files: "
-                          << std::strerror(errno) << std::endl;
+                          << lastSystemError() << std::endl;
             }
             names.files.insert(names.files.begin(), {kStageFile, kPlayerFile});
             mWatch->watch(names.files);

@@ -1,0 +1,23 @@
+// The process on Linux (platform.h): SDL 1.2 has no main wrapper here, and
+// the launcher script has chosen the working folder.
+#include "platform.h"
+
+#include <SDL.h>
+
+#include <cstdlib>
+
+int startProcess(int /*argc*/, char* /*argv*/[], eStartSDL startSDL,
+                 const ProgramFolder& /*folder*/) {
+    // Without a display SDL would quietly fall back to drawing in the
+    // terminal. Ask for a window unless the player chose a driver: no display
+    // then means the screen's error and status 1.
+    setenv("SDL_VIDEODRIVER", "x11", 0);
+    if (startSDL == eStartSDL::Yes) {
+        SDL_Init(SDL_INIT_NOPARACHUTE);
+    }
+    return 0;
+}
+
+uint32_t eventThreadFlag() {
+    return SDL_INIT_EVENTTHREAD;
+}

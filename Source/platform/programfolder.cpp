@@ -1,0 +1,64 @@
+#include "programfolder.h"
+
+#include <algorithm>
+#include <ostream>
+#include <vector>
+
+int enterProgramFolder(int argc, char* argv[], const ProgramFolder& folder,
+                       const std::string& ownFolder, std::ostream& err) {
+    const std::string name = folder.program;
+    std::vector<std::string> named;
+    bool optionsDone = false;
+    for (int i = 1; i < argc; ++i) {
+        const std::string arg = argv[i];
+        if (!optionsDone && arg == "--") {
+            optionsDone = true;
+        } else if (!optionsDone && arg.size() > 1 && arg[0] == '-') {
+            const bool valued =
+                std::find(folder.valued.begin(), folder.valued.end(), arg) != folder.valued.end();
+            i += valued ? 1 : 0; // the value is the option's, not a folder
+        } else {
+            named.push_back(arg);
+        }
+    }
+    if (named.size() > 1) {
+        err << name << ": one folder at most, got " << named.size() << " arguments (see " << name
+            << " --help)" << std::endl;
+        return 1;
+    }
+    const std::string dir = named.empty() ? ownFolder : named[0];
+    const ePathKind kind = pathKind(dir);
+    if (kind == ePathKind::Missing) {
+        err << name << ": no such folder: " << dir << std::endl;
+        return 1;
+    }
+    if (kind != ePathKind::Folder) {
+        err << name << ": not a folder: " << dir << std::endl;
+        return 1;
+    }
+    // Every file the folder lacks, one line each, before anything starts.
+    const std::string prefix = dir.back() == '/' || dir.back() == '\\' ? dir : dir + "/";
+    bool lacking = false;
+    for (const std::string& need : folder.needs) {
+        const std::string path = prefix + need;
+        if (pathKind(path) != ePathKind::File) {
+            err << name << ": not a " << folder.kind << " folder, missing file: " << path
+                << std::endl;
+            lacking = true;
+        } else if (!PlainFile(path).isOpen()) {
+            err << name << ": cannot read file: " << path << std::endl;
+            lacking = true;
+        }
+    }
+    if (lacking) {
+        return 1;
+    }
+    WorkingFolderChange change;
+    std::string why;
+    if (!change.enter(dir, why)) {
+        err << name << ": cannot enter folder: " << dir << std::endl;
+        return 1;
+    }
+    change.keep();
+    return 0;
+}
