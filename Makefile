@@ -12,6 +12,11 @@
 #   make package     build the Debian package under build/package
 #   make screenshot  take the AppStream screenshot of the Release build under Xvfb
 #   make web    build the browser version into build/web/; make web-serve serves it
+#   make windows          cross-build jogo.exe, jogo-demo.exe, jogo-check.exe for 64-bit
+#                         Windows into build/windows/ (SDL and SDL_image built once into
+#                         WINDOWS_CACHE; SDL_image's tarball from WINDOWS_SOURCES)
+#   make windows-package  the Windows zip and installer, in build/windows-package/
+#   make windows-test     play the Windows build under wine in a private Xvfb
 
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 TEST_DIR := build/test
@@ -133,3 +138,31 @@ web-test: web web/node_modules/.installed
 
 web-bench: web web/node_modules/.installed
 	cd web && JOGO_WEB_DIR=$(CURDIR)/$(WEB_DIR) node bench.js
+
+# The Windows build: cross-built on this machine, tested under wine.
+# WINDOWS_SOURCES is a folder holding SDL_image's pinned tarball (Debian's
+# archive has no source of it); without it the one kept in the cache is used,
+# or the pinned commit fetched from upstream. The libraries are built once
+# into WINDOWS_CACHE, keyed by their pins.
+WINDOWS_SOURCES ?= $(wildcard $(CURDIR)/../shared/deps)
+WINDOWS_CACHE ?= $(or $(XDG_CACHE_HOME),$(HOME)/.cache)/jogo-windows
+WINDOWS_DIR := build/windows
+WINDOWS_PACKAGE_DIR := build/windows-package
+
+.PHONY: windows windows-deps windows-package windows-test
+
+windows-deps:
+	@sh tools/install-deps.sh windows
+
+windows: windows-deps
+	prefix=$$(sh tools/windows/deps.sh "$(WINDOWS_CACHE)" "$(WINDOWS_SOURCES)" | tail -n 1) && \
+	cmake -S . -B $(WINDOWS_DIR) -DCMAKE_BUILD_TYPE=Release -DJOGO_WERROR=ON -DJOGO_TESTS=OFF \
+	      -DCMAKE_TOOLCHAIN_FILE=$(CURDIR)/tools/windows/mingw-w64-x86_64.cmake \
+	      -DJOGO_WINDOWS_PREFIX="$$prefix"
+	cmake --build $(WINDOWS_DIR) --parallel $(JOBS)
+
+windows-package: windows
+	python3 tools/windows/package.py --build $(WINDOWS_DIR) --out $(WINDOWS_PACKAGE_DIR)
+
+windows-test: windows-package
+	python3 -m unittest discover -s tests/windows -t . -v

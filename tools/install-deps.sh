@@ -17,6 +17,13 @@ if [ "${1:-}" = web ]; then
     command -v npm >/dev/null 2>&1 || packages="$packages npm"
 fi
 
+# The Windows build and its tests only when asked (`install-deps.sh windows`):
+# the cross compiler, wine to run what it makes, NSIS for the installer, zip.
+if [ "${1:-}" = windows ]; then
+    packages="cmake python3 g++-mingw-w64-x86-64 libz-mingw-w64-dev wine wine64 nsis zip
+              dpkg-dev patch make xvfb xdotool x11-apps imagemagick libx11-dev"
+fi
+
 missing=""
 for p in $packages; do
     if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "ok installed"; then

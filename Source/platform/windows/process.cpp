@@ -1,0 +1,42 @@
+// The process on Windows (platform.h). SDL's main wrapper has started SDL
+// (its millisecond counter runs) and sent standard output and standard error
+// into stdout.txt and stderr.txt beside the program before the entry runs;
+// SDL draws in a window of its own, whatever the video driver. There is no
+// launcher script: the program chooses its folder itself.
+#include "platform.h"
+#include "programfolder.h"
+#include "windows/wide.h"
+
+#include <windows.h>
+
+#include <iostream>
+
+namespace {
+
+// The folder the running program lies in.
+std::string ownFolder() {
+    std::wstring path(MAX_PATH, L'\0');
+    for (;;) {
+        const DWORD n = GetModuleFileNameW(nullptr, &path[0], static_cast<DWORD>(path.size()));
+        if (n == 0) {
+            return ".";
+        }
+        if (n < path.size()) {
+            path.resize(n);
+            break;
+        }
+        path.resize(path.size() * 2);
+    }
+    const size_t slash = path.find_last_of(L"\\/");
+    return slash == std::wstring::npos ? "." : utf8Name(path.substr(0, slash));
+}
+
+} // namespace
+
+int startProcess(int argc, char* argv[], eStartSDL /*startSDL*/, const ProgramFolder& folder) {
+    return enterProgramFolder(argc, argv, folder, ownFolder(), std::cerr);
+}
+
+uint32_t eventThreadFlag() {
+    return 0; // Windows' SDL refuses SDL_Init with SDL_INIT_EVENTTHREAD
+}
