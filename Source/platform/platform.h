@@ -197,6 +197,12 @@ ePathKind pathKind(const std::string& path);
 // points to is not.
 bool pathExists(const std::string& path);
 
+// True when each part of `path` between `/` is the name of its entry byte for
+// byte. Windows' file systems find a name in another case, and take `\`
+// between folders: there a part that only so finds its entry is false. On
+// Linux a name that opens is its entry's: there it is always true.
+bool namedExactly(const std::string& path);
+
 // Calls `each` with the names of the entries of `folder` ("." and ".." left
 // out), in the system's order, until it returns false or `most` entries have
 // been seen. False when the folder cannot be read.
