@@ -17,6 +17,7 @@
 #                         WINDOWS_CACHE; SDL_image's tarball from WINDOWS_SOURCES)
 #   make windows-package  the Windows zip and installer, in build/windows-package/
 #   make windows-test     play the Windows build under wine in a private Xvfb (make test does)
+#   make windows-bench    its frame rate and start-up under wine beside the native build's
 
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 TEST_DIR := build/test
@@ -149,7 +150,7 @@ WINDOWS_CACHE ?= $(or $(XDG_CACHE_HOME),$(HOME)/.cache)/jogo-windows
 WINDOWS_DIR := build/windows
 WINDOWS_PACKAGE_DIR := build/windows-package
 
-.PHONY: windows windows-deps windows-package windows-test
+.PHONY: windows windows-deps windows-package windows-test windows-bench
 
 windows-deps:
 	@sh tools/install-deps.sh windows
@@ -157,7 +158,7 @@ windows-deps:
 windows: windows-deps
 	built=$$(sh tools/windows/deps.sh "$(WINDOWS_CACHE)" "$(WINDOWS_SOURCES)") && \
 	prefix=$$(echo "$$built" | tail -n 1) && \
-	cmake -S . -B $(WINDOWS_DIR) -DCMAKE_BUILD_TYPE=Release -DJOGO_WERROR=ON -DJOGO_TESTS=OFF \
+	cmake -S . -B $(WINDOWS_DIR) -DCMAKE_BUILD_TYPE=Release -DJOGO_WERROR=ON -DJOGO_TESTS=OFF -DJOGO_BENCH=ON \
 	      -DCMAKE_TOOLCHAIN_FILE=$(CURDIR)/tools/windows/mingw-w64-x86_64.cmake \
 	      -DJOGO_WINDOWS_PREFIX="$$prefix"
 	cmake --build $(WINDOWS_DIR) --parallel $(JOBS)
@@ -167,3 +168,9 @@ windows-package: windows
 
 windows-test: test-build windows-package
 	cd $(TEST_DIR) && ctest --output-on-failure --timeout 600 -L windows
+
+# Frames per second under wine against the same loop's floor, and start-up
+# beside the native build's, in one run (bench/wine.sh).
+windows-bench: windows $(RELEASE_DIR)/CMakeCache.txt
+	cmake --build $(RELEASE_DIR) --parallel $(JOBS)
+	sh bench/wine.sh $(RELEASE_DIR) $(WINDOWS_DIR)

@@ -137,6 +137,10 @@ int startProcess(int argc, char* argv[], eStartSDL startSDL, const ProgramFolder
 // it can (0 on Windows, whose SDL refuses the whole SDL_Init with it).
 uint32_t eventThreadFlag();
 
+// The most memory the process has held so far, in MiB: its peak resident set
+// on Linux, its peak working set on Windows. For the benchmarks.
+double peakMemoryMb();
+
 // --- Files and folders ---------------------------------------------------
 // Paths are as the data files and the command line give them, bytes with `/`
 // (or, on Windows, `\` too) between folders; on Windows they are UTF-8.

@@ -240,6 +240,22 @@ class GameTest(WineTestCase):
                                 game.output("stderr.txt"))
                 os.unlink(os.path.join(folder, "stderr.txt"))
 
+    def test_watch_reloads_an_edited_enemy_and_plays_it(self):
+        data = self.stage()
+        data.sprite("red.png", 40, 40, RED)
+        game = self.run_windowed(self.unpack(), args=["--watch", data.root])
+        game.wait_line("Playtest:: watching 6 files")
+        game.open_window()
+        wait_until(lambda: game.box(GREEN), 20, "the green enemy on screen")
+        # Saved as editors save: a new file renamed over the old one.
+        with open(data.path("data/npc.txt.new"), "w") as f:
+            f.write("straight none 0 none 1000 100 1\n1\ndata/red.png 2 100\n")
+        os.replace(data.path("data/npc.txt.new"), data.path("data/npc.txt"))
+        game.wait_line("Playtest:: reloaded, stage from 0 ms")
+        wait_until(lambda: game.box(RED), 20, "the red enemy of the edited file")
+        self.xvfb.key("Escape")
+        self.assertEqual(game.wait_exit(), 0)
+
     def test_device_names_and_odd_paths_are_refused_with_the_games_line(self):
         folder = self.unpack()
         for name in ("CON", "NUL", "COM1", "data/CON.png", "data/npc.png:x", "data/" + "n" * 300,
