@@ -158,7 +158,7 @@ windows-deps:
 windows: windows-deps
 	built=$$(sh tools/windows/deps.sh "$(WINDOWS_CACHE)" "$(WINDOWS_SOURCES)") && \
 	prefix=$$(echo "$$built" | tail -n 1) && \
-	cmake -S . -B $(WINDOWS_DIR) -DCMAKE_BUILD_TYPE=Release -DJOGO_WERROR=ON -DJOGO_TESTS=OFF -DJOGO_BENCH=ON \
+	cmake -S . -B $(WINDOWS_DIR) -DCMAKE_BUILD_TYPE=Release -DJOGO_WERROR=ON -DJOGO_TESTS=ON -DJOGO_BENCH=ON \
 	      -DCMAKE_TOOLCHAIN_FILE=$(CURDIR)/tools/windows/mingw-w64-x86_64.cmake \
 	      -DJOGO_WINDOWS_PREFIX="$$prefix"
 	cmake --build $(WINDOWS_DIR) --parallel $(JOBS)

@@ -4,6 +4,7 @@ Xvfb: what a Windows player gets from the zip and the installer.
 Paths come from the environment CTest sets (tests/e2e/CMakeLists.txt):
 
     JOGO_WINDOWS_PACKAGE   build/windows-package: the zip and the installer
+    JOGO_WINDOWS_BUILD     build/windows: the unit tests built for Windows
     JOGO_CHECK             the Linux stage checker, whose lines jogo-check.exe must repeat
 
 One wine prefix serves the whole module (made once, in a scratch folder); each
@@ -31,6 +32,9 @@ SHIP = 40
 INIT_LINES = ["Contro:: init ok", "UI:: inicializacao ok"]
 RELEASE = "Control:: enemy on screen, time: "
 COLLISION = "Control:: NPC/PC collision"
+
+WINDOWS_BUILD = os.environ.get("JOGO_WINDOWS_BUILD") or os.path.join(SOURCE_DIR, "build",
+                                                                      "windows")
 
 _prefix = None
 
@@ -384,6 +388,19 @@ class InstallerTest(WineTestCase):
         # The uninstaller goes on from a copy of itself in the temporary folder.
         wait_until(lambda: not os.path.exists(installed) and not os.path.exists(menu), 60,
                    "the game's folder and menu entry to go")
+
+
+class UnitTest(WineTestCase):
+    def test_the_unit_tests_that_need_no_child_process_pass_under_wine(self):
+        exe = os.path.join(WINDOWS_BUILD, "jogo_tests_windows.exe")
+        env = wine_env(None)
+        env["SDL_VIDEODRIVER"] = "dummy"
+        done = subprocess.run(["wine", exe], cwd=self.scratch, env=env, capture_output=True,
+                              timeout=300)
+        out = read_text_bytes(done.stdout)
+        self.assertEqual(done.returncode, 0, out[-3000:])
+        self.assertIn("[  PASSED  ]", out)
+        self.assertNotIn("[  FAILED  ]", out)
 
 
 if __name__ == "__main__":
