@@ -17,6 +17,7 @@ import os
 import shutil
 import struct
 import subprocess
+import sys
 import tempfile
 import unittest
 import zipfile
@@ -149,7 +150,8 @@ class WineTestCase(E2ETestCase):
         return os.path.join(target, top)
 
     def run_windowed(self, folder, program="jogo.exe", args=()):
-        p = WineProgram(self.xvfb, os.path.join(folder, program), args)
+        # From another folder: the program finds its own, or the one it is given.
+        p = WineProgram(self.xvfb, os.path.join(folder, program), args, cwd=self.scratch)
         self.addCleanup(p.kill)
         return p
 
@@ -341,12 +343,31 @@ class CheckTest(WineTestCase):
         for name, root in self.broken_folders():
             with self.subTest(name):
                 parent, folder = os.path.split(root)
-                linux = subprocess.run([CHECK, folder], cwd=parent, capture_output=True,
-                                       timeout=60)
+                linux = linux_check(folder, parent)
                 windows = subprocess.run(["wine", exe, folder], cwd=parent, env=wine_env(None),
                                          capture_output=True, timeout=60)
                 self.assertEqual(read_text_bytes(windows.stdout), linux.stdout.decode())
                 self.assertEqual(windows.returncode, linux.returncode)
+
+    def test_every_image_kind_reads_as_on_linux(self):
+        """SDL_image's decoders, cross-built, against Debian's: one stage whose
+        ship has a frame of each kind the game loads."""
+        data = self.stage()
+        made = subprocess.run([sys.executable, os.path.join(SOURCE_DIR, "tests", "support",
+                                                            "make_images.py"),
+                               data.path("data/kinds")], check=True, capture_output=True,
+                              text=True).stdout.split("\n")
+        kinds = [line.split()[0] for line in made if line.strip()]
+        self.assertGreaterEqual(len(kinds), 10, made)
+        data.player([("data/kinds/" + k, 2, 100) for k in kinds])
+        parent, folder = os.path.split(data.root)
+        exe = os.path.join(self.unpack(), "jogo-check.exe")
+        linux = linux_check(folder, parent)
+        windows = subprocess.run(["wine", exe, folder], cwd=parent, env=wine_env(None),
+                                 capture_output=True, timeout=60)
+        self.assertIn(" errors, ", linux.stdout.decode())
+        self.assertEqual(read_text_bytes(windows.stdout), linux.stdout.decode())
+        self.assertEqual(windows.returncode, linux.returncode)
 
     def test_a_windows_path_with_backslashes_is_taken(self):
         exe = os.path.join(self.unpack(), "jogo-check.exe")
@@ -357,6 +378,13 @@ class CheckTest(WineTestCase):
         self.assertEqual(out.returncode, 0, out.stdout)
         self.assertIn("jogo-check: 0 errors, 4 warnings in 3 data files and 3 images",
                       read_text_bytes(out.stdout))
+
+
+def linux_check(folder, cwd):
+    """The Linux checker's answer. Its sanitizers stay quiet about leaks: Debian's
+    SDL_image keeps a few bytes of some decoders, which is not what is compared."""
+    env = dict(os.environ, ASAN_OPTIONS="detect_leaks=0")
+    return subprocess.run([CHECK, folder], cwd=cwd, env=env, capture_output=True, timeout=60)
 
 
 def read_text_bytes(data):
