@@ -14,10 +14,11 @@ import argparse
 import os
 import re
 import shutil
-import struct
 import subprocess
 import sys
 import zipfile
+
+from ico import write_ico
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 ROOT = os.path.dirname(os.path.dirname(HERE))
@@ -79,25 +80,6 @@ def needed_dlls(programs, folders):
     return sorted(seen.values())
 
 
-def write_ico(pngs, out):
-    """An .ico holding the PNG icons as they are (Windows Vista and later read them)."""
-    entries = []
-    for path in pngs:
-        with open(path, "rb") as f:
-            data = f.read()
-        width, height = struct.unpack(">II", data[16:24])
-        entries.append((width, height, data))
-    header = struct.pack("<HHH", 0, 1, len(entries))
-    offset = len(header) + 16 * len(entries)
-    directory = b""
-    for width, height, data in entries:
-        directory += struct.pack("<BBBBHHII", width % 256, height % 256, 0, 0, 1, 32, len(data),
-                                 offset)
-        offset += len(data)
-    with open(out, "wb") as f:
-        f.write(header + directory + b"".join(d for _, _, d in entries))
-
-
 README = """Jogo {version} for Windows (64-bit)
 ==================================
 
@@ -142,8 +124,8 @@ def build_folder(build, out, name):
         shutil.copy2(dll, folder)
     shutil.copytree(os.path.join(ROOT, "data"), os.path.join(folder, "data"))
     icons = os.path.join(ROOT, "packaging", "icons")
-    write_ico([os.path.join(icons, s, "jogo.png") for s in sorted(os.listdir(icons),
-              key=lambda s: int(s.split("x")[0]))], os.path.join(folder, "jogo.ico"))
+    write_ico([os.path.join(icons, s, "jogo.png") for s in os.listdir(icons)],
+              os.path.join(folder, "jogo.ico"))
     with open(os.path.join(folder, "README.txt"), "w", encoding="utf-8", newline="\r\n") as f:
         f.write(README.format(version=version()))
     licences = os.path.join(folder, "licences")
