@@ -7,7 +7,8 @@ they load (found by reading their imports, from the libraries' prefix and
 the cross compiler's own folders), the stage under data/, the icon, a short
 read-me and the licences; the zip holds that folder, and jogo-<version>-setup.exe
 (NSIS, tools/windows/jogo.nsi) installs the same files for the current user.
-Standard library only, besides the cross compiler's objdump and makensis.
+Standard library only, besides the cross compiler's objdump and strip, and
+makensis.
 """
 
 import argparse
@@ -122,6 +123,9 @@ def build_folder(build, out, name):
         shutil.copy2(p, folder)
     for dll in needed_dlls(programs, [os.path.join(prefix, "bin")] + gcc_folders()):
         shutil.copy2(dll, folder)
+    # Debugging symbols stay in the build: a player's download is a third the size.
+    shipped = [os.path.join(folder, f) for f in os.listdir(folder) if f.endswith((".exe", ".dll"))]
+    subprocess.run([f"{HOST}-strip", "--strip-unneeded"] + shipped, check=True)
     shutil.copytree(os.path.join(ROOT, "data"), os.path.join(folder, "data"))
     icons = os.path.join(ROOT, "packaging", "icons")
     write_ico([os.path.join(icons, s, "jogo.png") for s in os.listdir(icons)],
@@ -133,6 +137,9 @@ def build_folder(build, out, name):
     shutil.copy2(os.path.join(ROOT, "packaging", "copyright"), os.path.join(licences, "jogo.txt"))
     for source, text in licence_files(prefix):
         shutil.copy2(source, os.path.join(licences, text))
+    # winpthread, linked into each program, from the cross compiler's runtime.
+    shutil.copy2("/usr/share/doc/mingw-w64-x86-64-dev/copyright",
+                 os.path.join(licences, "mingw-w64-runtime.txt"))
     return folder
 
 
