@@ -402,6 +402,99 @@ TEST(StageCheck, EachBrokenFolderGetsTheGamesLineAtItsToken) {
     }
 }
 
+// A number typed with more glued to it, or a name with a blank: the game
+// reads part of the word and stumbles a value or two later. The note quotes
+// the word as typed, at its place, with its field and what to write instead.
+TEST(StageCheck, AMistypedWordIsQuotedAsTypedWithWhatToWrite) {
+    const std::string enemyHead = "straight none 0 none 1000 100 50\n";
+    const Case cases[] = {
+        {"a time in seconds",
+         [] { writeText("data/fase1.txt", "data/bg.png\n1\ndata/npc.txt 2.5s 0 0\n"); },
+         {"data/fase1.txt:3:14: error: Stage:: error on file: data/fase1.txt",
+          "data/fase1.txt:3:14: note: expected a whole number, the appearance time of enemy 1 of "
+          "1; found `2.5s`, which the game reads as `2` and then `.5s`: write `2500` "
+          "(milliseconds)"}},
+        {"a time in seconds with a decimal comma",
+         [] { writeText("data/fase1.txt", "data/bg.png\n1\ndata/npc.txt 2,5s 0 0\n"); },
+         {"data/fase1.txt:3:14: error: Stage:: error on file: data/fase1.txt",
+          "data/fase1.txt:3:14: note: expected a whole number, the appearance time of enemy 1 of "
+          "1; found `2,5s`, which the game reads as `2` and then `,5s`: write `2500` "
+          "(milliseconds)"}},
+        {"a time with a thousands separator",
+         [] { writeText("data/fase1.txt", "data/bg.png\n1\ndata/npc.txt 1,500 0 0\n"); },
+         {"data/fase1.txt:3:14: error: Stage:: error on file: data/fase1.txt",
+          "data/fase1.txt:3:14: note: expected a whole number, the appearance time of enemy 1 of "
+          "1; found `1,500`, which the game reads as `1` and then `,500`: write `1500` (no "
+          "separators)"}},
+        {"a frame time with its unit, the next frame read from its rest",
+         [=] {
+             writeText("data/npc.txt",
+                       enemyHead + "2\ndata/enemy.png 2 120ms\ndata/boom.png 5 50\n");
+         },
+         {"data/npc.txt:3:18: error: NPC:: bad or missing value in file: data/npc.txt",
+          "data/npc.txt:3:18: note: expected a whole number, the time on screen of frame 1 of 2; "
+          "found `120ms`, which the game reads as `120` and then `ms`: write `120` "
+          "(milliseconds, with no unit)"}},
+        {"a frame time with a fraction",
+         [] { writeText("data/pc_1.txt", "2\ndata/ship.png 2 62.5\ndata/boom.png 5 80\n"); },
+         {"data/pc_1.txt:2:17: error: PC:: bad or missing value in file: data/pc_1.txt",
+          "data/pc_1.txt:2:17: note: expected a whole number, the time on screen of frame 1 of 2; "
+          "found `62.5`, which the game reads as `62` and then `.5`: write a whole number of "
+          "milliseconds"}},
+        {"an attack interval in seconds",
+         [] {
+             writeText("data/npc.txt",
+                       "straight none 0 none 1.5s 100 50\n1\ndata/enemy.png 2 100\n");
+         },
+         {"data/npc.txt:1:22: error: NPC:: bad or missing value in file: data/npc.txt",
+          "data/npc.txt:1:22: note: expected a whole number, leading value 5 of 7, the attack "
+          "interval; found `1.5s`, which the game reads as `1` and then `.5s`: write `1500` "
+          "(milliseconds)"}},
+        {"a count with a word glued on",
+         [] { writeText("data/pc_1.txt", "2x\ndata/ship.png 2 90\ndata/boom.png 5 80\n"); },
+         {"data/pc_1.txt:1:1: error: PC:: bad or missing value in file: data/pc_1.txt",
+          "data/pc_1.txt:1:1: note: expected a whole number, the frame count; found `2x`, which "
+          "the game reads as `2` and then `x`: write `2`"}},
+        {"a state with a comment glued on",
+         [] { writeText("data/pc_1.txt", "1\ndata/ship.png 2#flying 90\n"); },
+         {"data/pc_1.txt:2:15: error: PC:: bad or missing value in file: data/pc_1.txt",
+          "data/pc_1.txt:2:15: note: expected a whole number, the state of frame 1 of 1; found "
+          "`2#flying`, which the game reads as `2` and then `#flying`: write `2`",
+          "data/pc_1.txt:2:16: note: the game reads no comments; notes may follow the last "
+          "record only"}},
+        {"an image name cut at a blank before a digit, the file there",
+         [] {
+             std::rename("data/ship.png", "data/bat 0.png");
+             writeText("data/pc_1.txt", "1\ndata/bat 0.png 2 90\n");
+         },
+         {"data/pc_1.txt:2:1: error: PC:: bad or missing value in file: data/pc_1.txt",
+          "data/pc_1.txt:2:1: note: names cannot contain blanks: the file `data/bat 0.png` is "
+          "read as `data/bat`"}},
+        {"an image name cut at a blank before a digit, no such file",
+         [] { writeText("data/pc_1.txt", "1\ndata/bat 0.png 2 90\n"); },
+         {"data/pc_1.txt:2:1: error: PC:: bad or missing value in file: data/pc_1.txt",
+          "data/pc_1.txt:2:1: note: names cannot contain blanks: the name ends at the blank "
+          "after `data/bat`"}},
+        {"an enemy file name cut at a blank before a digit",
+         [] { writeText("data/fase1.txt", "data/bg.png 1\ndata/npc 2.txt 1000 0 0\n"); },
+         {"data/fase1.txt:2:1: error: Stage:: error on file: data/fase1.txt",
+          "data/fase1.txt:2:1: note: names cannot contain blanks: the name ends at the blank "
+          "after `data/npc`"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ScratchDir dir;
+        writeCleanFolder();
+        c.breakIt();
+        const std::vector<std::string> lines = checkLines();
+        EXPECT_EQ(lines, c.expected);
+        if (!lines.empty()) {
+            const std::string& first = lines.front();
+            EXPECT_EQ(first.substr(first.find(": error: ") + 9), gamesFaultLine());
+        }
+    }
+}
+
 TEST(StageCheck, AFaultInOneFileDoesNotHideTheOthers) {
     ScratchDir dir;
     writeCleanFolder();

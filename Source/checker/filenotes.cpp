@@ -17,6 +17,8 @@ namespace {
 struct Field {
     const char* name;
     bool number;
+    bool ms = false;   // a time in milliseconds
+    bool file = false; // the name of a file or image
 };
 
 struct Layout {
@@ -31,26 +33,26 @@ struct Layout {
 };
 
 const Layout& layoutOf(eDataFile kind) {
-    static const Layout stage{{{"the background's name", false}},
+    static const Layout stage{{{"the background's name", false, false, true}},
                               "the enemy count",
                               "enemy",
                               "enemies",
-                              {{"the file", false},
-                               {"the appearance time", true},
+                              {{"the file", false, false, true},
+                               {"the appearance time", true, true},
                                {"the first kept number", true},
                                {"the second kept number", true}},
                               false,
                               -1,
                               0};
     static const std::vector<Field> frame = {
-        {"the image", false}, {"the state", true}, {"the time on screen", true}};
+        {"the image", false, false, true}, {"the state", true}, {"the time on screen", true, true}};
     static const Layout player{{}, "the frame count", "frame", "frames", frame, true, 1, eInitial};
     // An enemy may not wait in state 0 (NPC::NPC).
     static const Layout enemy{{{"leading value 1 of 7", false},
                                {"leading value 2 of 7", false},
                                {"leading value 3 of 7", true},
                                {"leading value 4 of 7", false},
-                               {"leading value 5 of 7, the attack interval", true},
+                               {"leading value 5 of 7, the attack interval", true, true},
                                {"leading value 6 of 7, the score", true},
                                {"leading value 7 of 7, the health", true}},
                               "the frame count",
@@ -125,6 +127,91 @@ std::string shown(const std::string& token) {
         out += "...";
     }
     return "`" + out + "`";
+}
+
+// What to write instead of `word`, a number with more glued to it that the
+// game read only the start of: "write `2500` (milliseconds)" for `2.5s` in a
+// field of milliseconds (`ms`), "write `1500` (no separators)" for `1,500`,
+// "write `120` (milliseconds, with no unit)" for `120ms`.
+std::string advice(const std::string& word, bool ms) {
+    const std::string whole = ms ? "write a whole number of milliseconds" : "write a whole number";
+    size_t i = 0;
+    const bool negative = i < word.size() && word[i] == '-';
+    i += i < word.size() && (word[i] == '-' || word[i] == '+') ? 1 : 0;
+    auto digit = [&](size_t k) { return k < word.size() && word[k] >= '0' && word[k] <= '9'; };
+    // Digits in groups: "1,500" or "1_500" are thousands, "2,5" a decimal comma.
+    std::vector<std::string> groups(1);
+    bool separated = false;
+    while (digit(i) ||
+           (i + 1 < word.size() && std::string(",_'").find(word[i]) != std::string::npos &&
+            !groups.back().empty() && digit(i + 1))) {
+        if (digit(i)) {
+            groups.back() += word[i];
+        } else {
+            groups.emplace_back();
+            separated = true;
+        }
+        ++i;
+    }
+    std::string digits = groups[0];
+    std::string fraction;
+    bool thousands = separated;
+    for (size_t g = 1; g < groups.size(); ++g) {
+        thousands = thousands && groups[g].size() == 3;
+        digits += groups[g];
+    }
+    if (separated && !thousands) {
+        if (groups.size() != 2 || word.find(',') == std::string::npos) {
+            return whole;
+        }
+        digits = groups[0]; // a decimal comma
+        fraction = groups[1];
+    }
+    if (i + 1 < word.size() && word[i] == '.' && digit(i + 1) && fraction.empty()) {
+        for (++i; digit(i); ++i) {
+            fraction += word[i];
+        }
+    }
+    std::string unit = word.substr(i);
+    for (char& c : unit) {
+        c = c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+    }
+    const bool msUnit = unit == "ms" || unit == "msec" || unit == "msecs";
+    const bool seconds = ms && (unit == "s" || unit == "sec" || unit == "secs" ||
+                                unit == "second" || unit == "seconds");
+    if (digits.empty() || digits.size() > 12 || fraction.size() > 6) {
+        return whole;
+    }
+    // The value in millionths, scaled to milliseconds from seconds.
+    long long millionths = std::stoll(digits) * 1000000;
+    for (size_t k = 0; k < fraction.size(); ++k) {
+        long long place = 100000;
+        for (size_t d = 0; d < k; ++d) {
+            place /= 10;
+        }
+        millionths += (fraction[k] - '0') * place;
+    }
+    if (seconds) {
+        millionths *= 1000;
+    }
+    if (millionths % 1000000 != 0) {
+        return whole;
+    }
+    const long long value = (negative ? -1 : 1) * (millionths / 1000000);
+    if (value < INT_MIN || value > INT_MAX) {
+        return whole;
+    }
+    const std::string write = "write `" + std::to_string(value) + "`";
+    if (seconds) {
+        return write + " (milliseconds)";
+    }
+    if (ms && msUnit) {
+        return write + " (milliseconds, with no unit)";
+    }
+    if (thousands) {
+        return write + " (no separators)";
+    }
+    return write;
 }
 
 const char* const kCommentNote =
@@ -273,6 +360,8 @@ class Walker {
                 note += "; " + promise();
             }
             out.notes.push_back({mFaultAt, note});
+        } else if (stop == eValue && explainTyped(out)) {
+            // said as the maker typed it
         } else if (stop == eValue) {
             const bool lineEnded = mField > 0 && mText.find('\n', mRecordAt) < mFaultAt;
             if (lineEnded) {
@@ -325,6 +414,64 @@ class Walker {
     size_t countAt() const { return mCountAt; }
 
   private:
+    // A value read, as the walk remembers the last few.
+    struct Read {
+        size_t start;
+        size_t end; // of what the reader took
+        Field field;
+        std::string what;
+        std::string word; // for a name
+    };
+
+    // A malformed value can be the game's misreading of a word before it:
+    // a name cut at a blank (`data/img/bat 0.png`), whose rest is read as
+    // the values after it, or a number with more glued on (`2.5s`, `120ms`,
+    // `1,500`), of which the game reads the digits and takes the rest for
+    // the next value. Says so, quoting the word as typed, and places the
+    // error there; false when the fault is the token's own.
+    bool explainTyped(ReadFault& out) const {
+        if (mResult != TokenReader::eMalformed) {
+            return false;
+        }
+        const bool faultGlued = !mRecent.empty() && mRecent.back().end == mFaultAt;
+        // The last name read, when the fault lies on its line.
+        for (auto r = mRecent.rbegin(); r != mRecent.rend(); ++r) {
+            if (!r->field.file) {
+                continue;
+            }
+            if (mText.find('\n', r->start) < mFaultAt) {
+                break;
+            }
+            std::optional<FileNote> cut = cutAtABlank(r->word, mText, r->start);
+            if (!cut || !faultGlued) {
+                break; // a whole word at fault: the usual notes say it
+            }
+            out.errorAt = r->start;
+            out.notes.push_back(*cut);
+            return true;
+        }
+        for (auto r = mRecent.rbegin(); r != mRecent.rend(); ++r) {
+            const bool glued = r->field.number && r->end < mText.size() && !blank(mText[r->end]);
+            if (!glued) {
+                continue;
+            }
+            const size_t wordEnd = tokenEnd(mText, r->start);
+            const std::string word = mText.substr(r->start, wordEnd - r->start);
+            out.errorAt = r->start;
+            out.notes.push_back({r->start, "expected a whole number, " + r->what + "; found " +
+                                               shown(word) + ", which the game reads as " +
+                                               shown(mText.substr(r->start, r->end - r->start)) +
+                                               " and then " +
+                                               shown(mText.substr(r->end, wordEnd - r->end)) +
+                                               ": " + advice(word, r->field.ms)});
+            if (mText[r->end] == '#') {
+                out.notes.push_back({r->end, kCommentNote});
+            }
+            return true;
+        }
+        return false;
+    }
+
     bool read(const Field& field, const std::string& what, int& value) {
         std::string word;
         mResult = field.number ? mReader.integer(value) : mReader.word(word);
@@ -338,6 +485,12 @@ class Walker {
         mPrevEnd = field.number ? numberEnd(mText, start) : start + word.size();
         mPrevStart = start;
         mPrevWord = field.number ? std::string() : word;
+        // A misread word shows within the next two values.
+        constexpr size_t kRecent = 3;
+        if (mRecent.size() == kRecent) {
+            mRecent.erase(mRecent.begin());
+        }
+        mRecent.push_back({start, mPrevEnd, field, what, mPrevWord});
         return true;
     }
 
@@ -375,6 +528,7 @@ class Walker {
     size_t mRecordAt = 0;
     int mGiven = 0;
     std::string mStateWhat;
+    std::vector<Read> mRecent; // the last values read, oldest first
 };
 
 char lower(char c) {
