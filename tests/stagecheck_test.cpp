@@ -752,6 +752,32 @@ TEST(StageCheck, TheCommandsStatusAndSummary) {
          "jogo-check: 2 errors, 0 warnings in 2 data files and 0 images; stage length unknown (no "
          "background), no enemies\n",
          ""},
+        // A stage's data folder named in place of the stage folder.
+        {{"warned/data"},
+         1,
+         "warned/data/data/fase1.txt: error: Stage:: error on file: data/fase1.txt\n"
+         "warned/data/data/fase1.txt: note: this folder holds fase1.txt itself: it is a stage's "
+         "data folder; name the folder above it, as in `jogo-check warned`\n"
+         "warned/data/data/pc_1.txt: error: PC:: error on file: data/pc_1.txt\n"
+         "jogo-check: 2 errors, 0 warnings in 2 data files and 0 images; stage length unknown (no "
+         "background), no enemies\n",
+         ""},
+        {{"./warned/data//"},
+         1,
+         "./warned/data//data/fase1.txt: error: Stage:: error on file: data/fase1.txt\n"
+         "./warned/data//data/fase1.txt: note: this folder holds fase1.txt itself: it is a "
+         "stage's data folder; name the folder above it, as in `jogo-check ./warned`\n"
+         "./warned/data//data/pc_1.txt: error: PC:: error on file: data/pc_1.txt\n"
+         "jogo-check: 2 errors, 0 warnings in 2 data files and 0 images; stage length unknown (no "
+         "background), no enemies\n",
+         ""},
+        {{"bare/data"}, // holds no stage file: nothing to say of it
+         1,
+         "bare/data/data/fase1.txt: error: Stage:: error on file: data/fase1.txt\n"
+         "bare/data/data/pc_1.txt: error: PC:: error on file: data/pc_1.txt\n"
+         "jogo-check: 2 errors, 0 warnings in 2 data files and 0 images; stage length unknown (no "
+         "background), no enemies\n",
+         ""},
         {{"--version"}, 0, "jogo-check " JOGO_VERSION "\n", ""},
         {{"--map"},
          2,
@@ -796,6 +822,31 @@ TEST(StageCheck, TheCommandsStatusAndSummary) {
     EXPECT_EQ(runCommand({}, out, err), 1);
     EXPECT_EQ(out.substr(0, out.find('\n')),
               "data/fase1.txt:3:1: error: NPC:: error on file: data/npc.txt");
+    // Run inside a data folder, the folder above is `..`.
+    ASSERT_EQ(chdir("../warned/data"), 0);
+    EXPECT_EQ(runCommand({}, out, err), 1);
+    EXPECT_NE(out.find("\ndata/fase1.txt: note: this folder holds fase1.txt itself: it is a "
+                       "stage's data folder; name the folder above it, as in `jogo-check ..`\n"),
+              std::string::npos)
+        << out;
+}
+
+TEST(StageCheck, HelpListsEveryOptionWithALine) {
+    std::string out, err;
+    ASSERT_EQ(runCommand({"--help"}, out, err), 0);
+    EXPECT_EQ(err, "");
+    EXPECT_EQ(out.substr(0, out.find('\n')), "usage: jogo-check [--strict] [--map OUT.png] [DIR]");
+    for (const char* option : {"DIR", "--strict", "--map OUT.png", "-h, --help", "--version"}) {
+        SCOPED_TRACE(option);
+        // A line of its own, the option first and what it does beside it.
+        const size_t at = out.find(std::string("\n  ") + option + "  ");
+        ASSERT_NE(at, std::string::npos) << out;
+        const size_t end = out.find('\n', at + 1);
+        EXPECT_GT(end - at, std::strlen(option) + 12) << "no words beside it";
+    }
+    std::string shortOut;
+    ASSERT_EQ(runCommand({"-h"}, shortOut, err), 0);
+    EXPECT_EQ(shortOut, out);
 }
 
 uint32_t pixelAt(SDL_Surface* s, int x, int y) {
