@@ -118,6 +118,13 @@ struct ProgramFolder {
     const char* kind;                // "stage": "not a stage folder, missing file: ..."
     std::vector<std::string> needs;  // "data/fase1.txt", ...
     std::vector<std::string> valued; // options followed by a value: "--start-at"
+    // Where no launcher script chose the folder (a build tree on Linux): the
+    // options with which the program enters a folder named beside them
+    // itself ("--watch", "--start-at"), and, for the arguments it then does
+    // not use, the words after "jogo: ignored ...: " that say how to play a
+    // folder (null: nothing is said).
+    std::vector<std::string> entering = {};
+    const char* ignoredHint = nullptr;
 };
 
 // What a program's process entry does before anything else. On Linux: asks
@@ -125,7 +132,10 @@ struct ProgramFolder {
 // player chose a video driver and, with eStartSDL::Yes, starts SDL with no
 // subsystems, which sets its millisecond counter running before the
 // controller takes its clock origin; the launcher script (packaging/) has
-// already chosen the working folder. On Windows SDL's main wrapper has
+// already chosen the working folder, and passes no folder on. Run without
+// it (from a build tree), the program enters a folder named beside one of
+// `folder.entering` as the launcher would (enterNamedFolder,
+// programfolder.h), and says once which arguments it did not use. On Windows SDL's main wrapper has
 // started SDL, and there is no launcher script: the program enters the
 // folder named on its command line, or its own folder, as the launcher would
 // (enterProgramFolder, programfolder.h). 0, or the status to exit with after

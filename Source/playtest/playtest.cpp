@@ -39,7 +39,10 @@ const char* const kHelp =
     "  --start-at SECONDS  start the stage as it is SECONDS after its start (whole\n"
     "                      or decimal, such as 40 or 12.5; 0 to 86400): the scenery\n"
     "                      at its row, the enemies due earlier already falling\n"
-    "  -h, --help          print this help\n";
+    "  -h, --help          print this help\n"
+    "\n"
+    "Beside --watch or --start-at, a stage folder DIR may be named: the game plays\n"
+    "the stage in DIR. Installed, the jogo launcher takes DIR in any case.\n";
 
 // A file that changed is read again once nothing has changed for this long:
 // an editor's save is whole by then, and the reload stays within half a second.
