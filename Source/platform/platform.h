@@ -94,6 +94,29 @@ enum class eImageFormat {
     WEBP
 };
 
+// Whether the browser build decodes an image of `format` whose file begins
+// with `data` (`size` bytes, at least the first 2 for a PNM): PNG, GIF,
+// JPEG, BMP and TGA, and binary grey and colour PNM (P5, P6). Its
+// decodeImage refuses the others; natively jogo-check warns of them.
+inline bool browserDecodes(eImageFormat format, const uint8_t* data, size_t size) {
+    switch (format) {
+    case eImageFormat::PNG:
+    case eImageFormat::GIF:
+    case eImageFormat::JPEG:
+    case eImageFormat::BMP:
+    case eImageFormat::TGA:
+        return true;
+    case eImageFormat::PNM:
+        return size >= 2 && (data[1] == '5' || data[1] == '6');
+    default:
+        return false;
+    }
+}
+
+// True natively, where decodeImage decodes every format of the table; false
+// in the browser, which decodes those browserDecodes names.
+bool decodesEveryFormat();
+
 // Whether a decode may let the page run before it returns: only in the
 // game's own loading of a stage, reached from the game's entry through direct
 // calls (as loadingStep is); never in a check the page starts by itself.
