@@ -23,6 +23,9 @@ class Jogo {
     // Plays `control`, a controller already loaded; then opens the window as
     // above.
     explicit Jogo(std::unique_ptr<Control> control);
+    // Plays `control` in `ui`, a window already open (the playtest opens one
+    // before a broken stage is mended); its caption and icon stay.
+    Jogo(std::unique_ptr<Control> control, std::unique_ptr<UI> ui);
     ~Jogo();
     Jogo(const Jogo&) = delete;
     Jogo& operator=(const Jogo&) = delete;

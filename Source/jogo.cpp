@@ -44,6 +44,9 @@ Jogo::Jogo(std::unique_ptr<Control> control) : mControl(std::move(control)) {
     mUI = std::make_unique<UI>("Jogo", (*mControl->getPCs())[0]->shipFrame());
 }
 
+Jogo::Jogo(std::unique_ptr<Control> control, std::unique_ptr<UI> ui)
+    : mControl(std::move(control)), mUI(std::move(ui)) {}
+
 void Jogo::replaceControl(std::unique_ptr<Control> control) {
     mControl = std::move(control);
 }

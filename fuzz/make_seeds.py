@@ -134,6 +134,18 @@ def check_seeds():
         "data/wide_bg.png\n1\ndata/enemy.txt -100 0 0\ndata/enemy.txt 2000 0 0\nmade in 2024\n",
         head + "1\ndata/frame.png 2 110\ndata/boom.png 5 75\n",
         "1\ndata/frame_rgb.png 2 90\ndata/boom.png 5 80 # spare\n"]))
+    # Words the game reads only part of: a number with more typed after it, a
+    # name cut at a blank before a digit.
+    write("check", "typed-words", "\0".join([
+        "data/bg.png\n2\ndata/enemy.txt 2.5s 0 0\ndata/enemy.txt 1,500 0 0\n",
+        "straight none 0 none 1.5s 100 50\n2\ndata/frame.png 2 120ms\ndata/boom.png 5 75\n",
+        "1\ndata/frame 0.png 2#flying 62.5\n"]))
+    # Names that do not load, and what the notes say of them: a typo, a name
+    # missing or doubling data/, a folder on the way, a PNG named .tga.
+    write("check", "names", "\0".join([
+        "data/bg.tga\n2\nenemy.txt 100 0 0\ndata/data/enemy.txt 200 0 0\n",
+        head + "2\ndata/framee.png 2 110\ndata/imgs/boom.png 5 75\n",
+        "1\ndata/Frame_rbg.png 2 90\n"]))
     write("check", "empty", "")
 
 

@@ -33,6 +33,31 @@ TEST(StartAtSeconds, WholeOrDecimalSecondsToTheMillisecondWithinADay) {
     }
 }
 
+// The window's caption quotes the checker's first error, names and all.
+TEST(PlaytestCaption, AnyBytesBecomeAShortValidCaption) {
+    const std::string longName(1000, 'a');
+    const struct {
+        const char* name;
+        std::string text;
+        std::string caption;
+    } cases[] = {
+        {"plain words stay", "Jogo: reloaded (3), 2 warnings", "Jogo: reloaded (3), 2 warnings"},
+        {"UTF-8 stays", "data/img/nave_\xC3\xA7\xE2\x82\xAC\xF0\x9F\x9A\x80.png",
+         "data/img/nave_\xC3\xA7\xE2\x82\xAC\xF0\x9F\x9A\x80.png"},
+        {"control bytes", std::string("a\tb\nc\x1B[31m\x7F\0d", 13), "a?b?c?[31m??d"},
+        {"bytes that are not UTF-8", "x\xFFy\xC3z\x80", "x?y?z?"},
+        {"overlong and surrogate forms", "\xC0\x80\xE0\x80\x80\xED\xA0\x80\xF4\x90\x80\x80",
+         std::string(12, '?')},
+        {"a long name is cut", longName, std::string(kLongestCaption, 'a') + "..."},
+        {"cut at a character's end", std::string(kLongestCaption - 1, 'a') + "\xC3\xA7",
+         std::string(kLongestCaption - 1, 'a') + "..."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(captionText(c.text), c.caption);
+    }
+}
+
 class StartAtTest : public ::testing::Test {
   protected:
     ScratchDir dir;

@@ -1,18 +1,115 @@
-// Where a program plays from when there is no launcher script to choose it
-// (Windows): the folder on its command line, or its own; the launcher's
-// checks and lines.
+// Where a program plays from where no launcher script chose the folder: on
+// Windows always (the folder on its command line, or its own), in a build
+// tree beside --watch or --start-at; the launcher's checks and lines; one line
+// naming what the game did not use.
+
 #include "platform.h"
 #include "programfolder.h"
 #include "scratch.h"
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <string>
 #include <sys/stat.h>
 #include <vector>
 
 namespace {
+
+const char* const kHint = "HINT";
+
+ProgramFolder stageFolder() {
+    return {"jogo", "stage", {"data/fase1.txt"}, {"--start-at"}, {"--watch", "--start-at"}, kHint};
+}
+
+TEST(ProgramFolder, ANamedFolderIsEnteredBesideTheOptionsThatTakeOne) {
+    const std::string longName(100, 'n');
+    const struct {
+        const char* name;
+        std::vector<std::string> args;
+        int status;
+        std::string err;
+        std::string entered; // the working folder after, below the scratch folder
+    } cases[] = {
+        {"--watch and a folder", {"--watch", "mystage"}, 0, "", "mystage"},
+        {"the folder first", {"mystage/", "--start-at", "40"}, 0, "", "mystage"},
+        {"--start-at joined", {"--start-at=1.5", "mystage"}, 0, "", "mystage"},
+        {"the value of --start-at is no folder", {"--start-at", "mystage"}, 0, "", ""},
+        {"a folder after --", {"--watch", "--", "-odd"}, 0, "", "-odd"},
+        {"options alone", {"--watch", "--start-at", "3"}, 0, "", ""},
+        {"the help", {"--help"}, 0, "", ""},
+        {"no such folder", {"--watch", "nowhere"}, 1, "jogo: no such folder: nowhere\n", ""},
+        {"a file",
+         {"--watch", "mystage/data/fase1.txt"},
+         1,
+         "jogo: not a folder: mystage/data/fase1.txt\n",
+         ""},
+        {"a stage's data folder",
+         {"--watch", "mystage/data"},
+         1,
+         "jogo: not a stage folder, missing file: mystage/data/data/fase1.txt\n",
+         ""},
+        {"two folders",
+         {"--watch", "mystage", "--", "-odd"},
+         1,
+         "jogo: one folder at most, got 2 arguments (see jogo --help)\n",
+         ""},
+        // Without the options, the game reads no argument: it says so once.
+        {"a folder alone", {"mystage"}, 0, "jogo: ignored 'mystage': HINT\n", ""},
+        {"unknown options", {"-x", "--watch-me"}, 0, "jogo: ignored '-x' '--watch-me': HINT\n", ""},
+        {"an unknown option beside --watch",
+         {"--watch", "-x"},
+         0,
+         "jogo: ignored '-x': HINT\n",
+         ""},
+        {"control bytes and a long name",
+         {"a\tb\x1b", longName},
+         0,
+         "jogo: ignored 'a\\x09b\\x1b' '" + std::string(80, 'n') + "...': HINT\n",
+         ""},
+        {"many",
+         {"1", "2", "3", "4", "5", "6"},
+         0,
+         "jogo: ignored '1' '2' '3' '4' and 2 more: HINT\n",
+         ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ScratchDir dir;
+        std::filesystem::create_directories("mystage/data");
+        std::filesystem::create_directories("-odd/data");
+        std::ofstream("mystage/data/fase1.txt") << "x";
+        std::ofstream("-odd/data/fase1.txt") << "x";
+        std::vector<std::string> args = c.args;
+        args.insert(args.begin(), "jogo");
+        std::vector<char*> argv;
+        for (std::string& a : args) {
+            argv.push_back(a.data());
+        }
+        std::ostringstream err;
+        EXPECT_EQ(enterNamedFolder(static_cast<int>(argv.size()), argv.data(), stageFolder(), err),
+                  c.status);
+        EXPECT_EQ(err.str(), c.err);
+        const std::filesystem::path expected = c.entered.empty()
+                                                   ? std::filesystem::path(dir.path())
+                                                   : std::filesystem::path(dir.path()) / c.entered;
+        EXPECT_TRUE(std::filesystem::equivalent(std::filesystem::current_path(), expected))
+            << std::filesystem::current_path();
+        std::filesystem::current_path(dir.path()); // for the scratch folder's removal
+    }
+}
+
+TEST(ProgramFolder, WithoutAHintNothingIsSaidOfArguments) {
+    ScratchDir dir;
+    ProgramFolder demo{"jogo-demo", "demo", {"data/test.png"}, {}};
+    std::string a = "jogo-demo", b = "somewhere";
+    char* argv[] = {a.data(), b.data()};
+    std::ostringstream err;
+    EXPECT_EQ(enterNamedFolder(2, argv, demo, err), 0);
+    EXPECT_EQ(err.str(), "");
+}
 
 void writeFile(const std::string& path) {
     std::ofstream(path) << "x";

@@ -16,9 +16,11 @@
 #include <SDL.h>
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <sstream>
 #include <string>
@@ -218,13 +220,18 @@ TEST(StageCheck, EachBrokenFolderGetsTheGamesLineAtItsToken) {
           "part of the first name: save it without one"}},
         {"background missing",
          [] { writeText("data/fase1.txt", "data/nope.png 0\n"); },
-         {"data/fase1.txt:1:1: error: Stage:: error loading background: data/nope.png"}},
+         {"data/fase1.txt:1:1: error: Stage:: error loading background: data/nope.png",
+          "data/fase1.txt:1:1: note: no such file: `data/nope.png`"}},
         {"background not an image",
          [] { writeText("data/fase1.txt", "\n  data/npc.txt 0\n"); },
-         {"data/fase1.txt:2:3: error: Stage:: error loading background: data/npc.txt"}},
+         {"data/fase1.txt:2:3: error: Stage:: error loading background: data/npc.txt",
+          "data/fase1.txt:2:3: note: `data/npc.txt` is no image of a format the game reads: it "
+          "begins with the text `straight none 0 `"}},
         {"background a device",
          [] { makeOdd("data/bg.png", "/dev/zero"); },
-         {"data/fase1.txt:1:1: error: Stage:: error loading background: data/bg.png"}},
+         {"data/fase1.txt:1:1: error: Stage:: error loading background: data/bg.png",
+          "data/fase1.txt:1:1: note: `data/bg.png` is not a plain file (a FIFO, a device or a "
+          "socket): the game reads plain files only"}},
         {"background too tall",
          [] { writeBackground(1, 600 + 32768); },
          {"data/fase1.txt:1:1: error: Stage:: background too tall: data/bg.png"}},
@@ -233,10 +240,13 @@ TEST(StageCheck, EachBrokenFolderGetsTheGamesLineAtItsToken) {
              writeText("data/fase1.txt",
                        "data/bg.png\n2\ndata/npc.txt 1000 0 0\n data/gone.txt 1 0 0\n");
          },
-         {"data/fase1.txt:4:2: error: NPC:: error on file: data/gone.txt"}},
+         {"data/fase1.txt:4:2: error: NPC:: error on file: data/gone.txt",
+          "data/fase1.txt:4:2: note: no such file: `data/gone.txt`"}},
         {"enemy file a FIFO",
          [] { makeOdd("data/npc.txt", "FIFO"); },
-         {"data/fase1.txt:3:1: error: NPC:: error on file: data/npc.txt"}},
+         {"data/fase1.txt:3:1: error: NPC:: error on file: data/npc.txt",
+          "data/fase1.txt:3:1: note: `data/npc.txt` is not a plain file (a FIFO, a device or a "
+          "socket): the game reads plain files only"}},
         {"enemy state 0",
          [] {
              writeText("data/npc.txt", "straight none 0 none 1000 100 50\n2\n"
@@ -281,14 +291,17 @@ TEST(StageCheck, EachBrokenFolderGetsTheGamesLineAtItsToken) {
              writeText("data/npc.txt", "straight none 0 none 1000 100 50\n2\n"
                                        "data/gone.png 2 100\ndata/boom.png 5 50\n");
          },
-         {"data/npc.txt:3:1: error: SpriteBase:: Error getting spritedata/gone.png"}},
+         {"data/npc.txt:3:1: error: SpriteBase:: Error getting spritedata/gone.png",
+          "data/npc.txt:3:1: note: no such file: `data/gone.png`"}},
         {"enemy without a flying frame",
          [] {
              writeText("data/npc.txt",
                        "straight none 0 none 1000 100 50\n  1\ndata/boom.png 5 50\n");
          },
          {"data/npc.txt:2:3: error: SpriteBase:: a non-existing sprite was requested, state=2 "
-          "step=0"}},
+          "step=0",
+          "data/npc.txt:2:3: note: data/npc.txt gives no frame for state 2, the one an enemy flies "
+          "in: it needs one at least"}},
         {"player file missing",
          [] { std::remove("data/pc_1.txt"); },
          {"data/pc_1.txt: error: PC:: error on file: data/pc_1.txt"}},
@@ -379,13 +392,19 @@ TEST(StageCheck, EachBrokenFolderGetsTheGamesLineAtItsToken) {
              png.resize(png.size() / 2);
              writeBytes("data/ship.png", png);
          },
-         {"data/pc_1.txt:2:1: error: SpriteBase:: Error getting spritedata/ship.png"}},
+         {"data/pc_1.txt:2:1: error: SpriteBase:: Error getting spritedata/ship.png",
+          "data/pc_1.txt:2:1: note: `data/ship.png` is a PNG image cut short or damaged (40 "
+          "bytes)"}},
         {"player image a FIFO",
          [] { makeOdd("data/ship.png", "FIFO"); },
-         {"data/pc_1.txt:2:1: error: SpriteBase:: Error getting spritedata/ship.png"}},
+         {"data/pc_1.txt:2:1: error: SpriteBase:: Error getting spritedata/ship.png",
+          "data/pc_1.txt:2:1: note: `data/ship.png` is not a plain file (a FIFO, a device or a "
+          "socket): the game reads plain files only"}},
         {"player image a device",
          [] { makeOdd("data/ship.png", "/dev/zero"); },
-         {"data/pc_1.txt:2:1: error: SpriteBase:: Error getting spritedata/ship.png"}},
+         {"data/pc_1.txt:2:1: error: SpriteBase:: Error getting spritedata/ship.png",
+          "data/pc_1.txt:2:1: note: `data/ship.png` is not a plain file (a FIFO, a device or a "
+          "socket): the game reads plain files only"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -400,6 +419,244 @@ TEST(StageCheck, EachBrokenFolderGetsTheGamesLineAtItsToken) {
             EXPECT_EQ(first.substr(first.find(": error: ") + 9), gamesFaultLine());
         }
     }
+}
+
+// A number typed with more glued to it, or a name with a blank: the game
+// reads part of the word and stumbles a value or two later. The note quotes
+// the word as typed, at its place, with its field and what to write instead.
+TEST(StageCheck, AMistypedWordIsQuotedAsTypedWithWhatToWrite) {
+    const std::string enemyHead = "straight none 0 none 1000 100 50\n";
+    const Case cases[] = {
+        {"a time in seconds",
+         [] { writeText("data/fase1.txt", "data/bg.png\n1\ndata/npc.txt 2.5s 0 0\n"); },
+         {"data/fase1.txt:3:14: error: Stage:: error on file: data/fase1.txt",
+          "data/fase1.txt:3:14: note: expected a whole number, the appearance time of enemy 1 of "
+          "1; found `2.5s`, which the game reads as `2` and then `.5s`: write `2500` "
+          "(milliseconds)"}},
+        {"a time in seconds with a decimal comma",
+         [] { writeText("data/fase1.txt", "data/bg.png\n1\ndata/npc.txt 2,5s 0 0\n"); },
+         {"data/fase1.txt:3:14: error: Stage:: error on file: data/fase1.txt",
+          "data/fase1.txt:3:14: note: expected a whole number, the appearance time of enemy 1 of "
+          "1; found `2,5s`, which the game reads as `2` and then `,5s`: write `2500` "
+          "(milliseconds)"}},
+        {"a time with a thousands separator",
+         [] { writeText("data/fase1.txt", "data/bg.png\n1\ndata/npc.txt 1,500 0 0\n"); },
+         {"data/fase1.txt:3:14: error: Stage:: error on file: data/fase1.txt",
+          "data/fase1.txt:3:14: note: expected a whole number, the appearance time of enemy 1 of "
+          "1; found `1,500`, which the game reads as `1` and then `,500`: write `1500` (no "
+          "separators)"}},
+        {"a frame time with its unit, the next frame read from its rest",
+         [=] {
+             writeText("data/npc.txt",
+                       enemyHead + "2\ndata/enemy.png 2 120ms\ndata/boom.png 5 50\n");
+         },
+         {"data/npc.txt:3:18: error: NPC:: bad or missing value in file: data/npc.txt",
+          "data/npc.txt:3:18: note: expected a whole number, the time on screen of frame 1 of 2; "
+          "found `120ms`, which the game reads as `120` and then `ms`: write `120` "
+          "(milliseconds, with no unit)"}},
+        {"a frame time with a fraction",
+         [] { writeText("data/pc_1.txt", "2\ndata/ship.png 2 62.5\ndata/boom.png 5 80\n"); },
+         {"data/pc_1.txt:2:17: error: PC:: bad or missing value in file: data/pc_1.txt",
+          "data/pc_1.txt:2:17: note: expected a whole number, the time on screen of frame 1 of 2; "
+          "found `62.5`, which the game reads as `62` and then `.5`: write a whole number of "
+          "milliseconds"}},
+        {"an attack interval in seconds",
+         [] {
+             writeText("data/npc.txt",
+                       "straight none 0 none 1.5s 100 50\n1\ndata/enemy.png 2 100\n");
+         },
+         {"data/npc.txt:1:22: error: NPC:: bad or missing value in file: data/npc.txt",
+          "data/npc.txt:1:22: note: expected a whole number, leading value 5 of 7, the attack "
+          "interval; found `1.5s`, which the game reads as `1` and then `.5s`: write `1500` "
+          "(milliseconds)"}},
+        {"a count with a word glued on",
+         [] { writeText("data/pc_1.txt", "2x\ndata/ship.png 2 90\ndata/boom.png 5 80\n"); },
+         {"data/pc_1.txt:1:1: error: PC:: bad or missing value in file: data/pc_1.txt",
+          "data/pc_1.txt:1:1: note: expected a whole number, the frame count; found `2x`, which "
+          "the game reads as `2` and then `x`: write `2`"}},
+        {"a state with a comment glued on",
+         [] { writeText("data/pc_1.txt", "1\ndata/ship.png 2#flying 90\n"); },
+         {"data/pc_1.txt:2:15: error: PC:: bad or missing value in file: data/pc_1.txt",
+          "data/pc_1.txt:2:15: note: expected a whole number, the state of frame 1 of 1; found "
+          "`2#flying`, which the game reads as `2` and then `#flying`: write `2`",
+          "data/pc_1.txt:2:16: note: the game reads no comments; notes may follow the last "
+          "record only"}},
+        {"an image name cut at a blank before a digit, the file there",
+         [] {
+             std::rename("data/ship.png", "data/bat 0.png");
+             writeText("data/pc_1.txt", "1\ndata/bat 0.png 2 90\n");
+         },
+         {"data/pc_1.txt:2:1: error: PC:: bad or missing value in file: data/pc_1.txt",
+          "data/pc_1.txt:2:1: note: names cannot contain blanks: the file `data/bat 0.png` is "
+          "read as `data/bat`"}},
+        {"an image name cut at a blank before a digit, no such file",
+         [] { writeText("data/pc_1.txt", "1\ndata/bat 0.png 2 90\n"); },
+         {"data/pc_1.txt:2:1: error: PC:: bad or missing value in file: data/pc_1.txt",
+          "data/pc_1.txt:2:1: note: names cannot contain blanks: the name ends at the blank "
+          "after `data/bat`"}},
+        {"an enemy file name cut at a blank before a digit",
+         [] { writeText("data/fase1.txt", "data/bg.png 1\ndata/npc 2.txt 1000 0 0\n"); },
+         {"data/fase1.txt:2:1: error: Stage:: error on file: data/fase1.txt",
+          "data/fase1.txt:2:1: note: names cannot contain blanks: the name ends at the blank "
+          "after `data/npc`"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ScratchDir dir;
+        writeCleanFolder();
+        c.breakIt();
+        const std::vector<std::string> lines = checkLines();
+        EXPECT_EQ(lines, c.expected);
+        if (!lines.empty()) {
+            const std::string& first = lines.front();
+            EXPECT_EQ(first.substr(first.find(": error: ") + 9), gamesFaultLine());
+        }
+    }
+}
+
+// An image or data file that did not load: the game's line says which, the
+// notes say why, and what the maker may have meant.
+TEST(StageCheck, EachNameThatDidNotLoadSaysWhy) {
+    const auto namePlayerFrame = [](const std::string& name) {
+        writeText("data/pc_1.txt", "2\n" + name + " 2 90\ndata/boom.png 5 80\n");
+    };
+    const auto moveShip = [](const std::string& to) {
+        std::filesystem::create_directories(std::filesystem::path(to).parent_path());
+        std::rename("data/ship.png", to.c_str());
+    };
+    const std::string gameLine = "data/pc_1.txt:2:1: error: SpriteBase:: Error getting sprite";
+    const Case cases[] = {
+        {"a typo: two letters swapped",
+         [&] { namePlayerFrame("data/shpi.png"); },
+         {gameLine + "data/shpi.png", "data/pc_1.txt:2:1: note: did you mean `data/ship.png`?"}},
+        {"a typo in an enemy file's name",
+         [] {
+             std::rename("data/npc.txt", "data/npc_bat.txt");
+             writeText("data/fase1.txt", "data/bg.png 1\ndata/npc_bta.txt 1000 0 0\n");
+         },
+         {"data/fase1.txt:2:1: error: NPC:: error on file: data/npc_bta.txt",
+          "data/fase1.txt:2:1: note: did you mean `data/npc_bat.txt`?"}},
+        {"a typo in a folder's name and another case",
+         [&] {
+             moveShip("data/img/ship_0.png");
+             namePlayerFrame("data/imgg/Ship_0.png");
+         },
+         {gameLine + "data/imgg/Ship_0.png",
+          "data/pc_1.txt:2:1: note: did you mean `data/img/ship_0.png`?"}},
+        {"a name missing its data/",
+         [&] {
+             moveShip("data/img/ship_0.png");
+             namePlayerFrame("img/ship_0.png");
+         },
+         {gameLine + "img/ship_0.png",
+          "data/pc_1.txt:2:1: note: did you mean `data/img/ship_0.png`?"}},
+        {"a name doubling data/",
+         [&] { namePlayerFrame("data/data/ship.png"); },
+         {gameLine + "data/data/ship.png",
+          "data/pc_1.txt:2:1: note: did you mean `data/ship.png`?"}},
+        {"another frame's number is no typo",
+         [&] {
+             moveShip("data/saucer_1.png");
+             namePlayerFrame("data/saucer_2.png");
+         },
+         {gameLine + "data/saucer_2.png", "data/pc_1.txt:2:1: note: no such file: "
+                                          "`data/saucer_2.png`"}},
+        {"a short name is no typo of another",
+         [&] { namePlayerFrame("data/bo.png"); },
+         {gameLine + "data/bo.png", "data/pc_1.txt:2:1: note: no such file: `data/bo.png`"}},
+        {"a folder missing on the way",
+         [&] { namePlayerFrame("data/sprites/ship.png"); },
+         {gameLine + "data/sprites/ship.png",
+          "data/pc_1.txt:2:1: note: no such folder: `data/sprites`, on the way to "
+          "`data/sprites/ship.png`"}},
+        {"a folder",
+         [] { makeOdd("data/ship.png", "folder"); },
+         {gameLine + "data/ship.png",
+          "data/pc_1.txt:2:1: note: `data/ship.png` is a folder, not a file"}},
+        {"an empty file",
+         [] { writeText("data/ship.png", ""); },
+         {gameLine + "data/ship.png", "data/pc_1.txt:2:1: note: `data/ship.png` is empty"}},
+        {"text named .png",
+         [] { writeText("data/ship.png", "my ship\n"); },
+         {gameLine + "data/ship.png",
+          "data/pc_1.txt:2:1: note: `data/ship.png` is no image of a format the game reads: it "
+          "begins with the text `my ship`"}},
+        {"bytes of no format",
+         [] {
+             writeBytes("data/ship.png", {0, 1, 2, 3, 4, 5, 6, 7, 8, 9});
+         },
+         {gameLine + "data/ship.png",
+          "data/pc_1.txt:2:1: note: `data/ship.png` is no image of a format the game reads: it "
+          "begins with the bytes 00 01 02 03 04 05 06 07"}},
+        {"a damaged JPEG named .png",
+         [] {
+             writeBytes("data/ship.png", {0xFF, 0xD8, 0xFF, 0xE0, 0, 16, 'J', 'F', 'I', 'F'});
+         },
+         {gameLine + "data/ship.png",
+          "data/pc_1.txt:2:1: note: `data/ship.png` is a JPEG image that its decoder could not "
+          "read: damaged, or of a kind it does not decode",
+          "data/pc_1.txt:2:1: note: `data/ship.png` holds a JPEG image, though its name ends in "
+          "`.png`: name it `data/ship.jpg`"}},
+        {"a PNG named .tga",
+         [&] {
+             moveShip("data/ship.tga");
+             namePlayerFrame("data/ship.tga");
+         },
+         {gameLine + "data/ship.tga",
+          "data/pc_1.txt:2:1: note: `data/ship.tga` holds a PNG image, but a name ending in "
+          "`.tga` is read as a TGA image: name it `data/ship.png`"}},
+        {"a TGA cut short",
+         [] {
+             writeBytes("data/ship.tga", {0, 0, 2, 0, 0, 0, 0, 0, 0, 0, 0, 0, 10, 0, 10, 0, 32});
+             writeText("data/pc_1.txt", "2\ndata/ship.tga 2 90\ndata/boom.png 5 80\n");
+         },
+         {gameLine + "data/ship.tga",
+          "data/pc_1.txt:2:1: note: `data/ship.tga` is a TGA image cut short or damaged (17 "
+          "bytes)"}},
+        {"a background cut short",
+         [] {
+             std::vector<uint8_t> png = readBytes("data/bg.png");
+             png.resize(100);
+             writeBytes("data/bg.png", png);
+         },
+         {"data/fase1.txt:1:1: error: Stage:: error loading background: data/bg.png",
+          "data/fase1.txt:1:1: note: `data/bg.png` is a PNG image cut short or damaged (100 "
+          "bytes)"}},
+        {"no flying frame: the note names the file",
+         [] { writeText("data/pc_1.txt", "1\ndata/boom.png 5 80\n"); },
+         {"data/pc_1.txt:1:1: error: SpriteBase:: a non-existing sprite was requested, state=2 "
+          "step=0",
+          "data/pc_1.txt:1:1: note: data/pc_1.txt gives no frame for state 2, the one the ship "
+          "flies in: it needs one at least"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ScratchDir dir;
+        writeCleanFolder();
+        c.breakIt();
+        const std::vector<std::string> lines = checkLines();
+        EXPECT_EQ(lines, c.expected);
+        if (!lines.empty()) {
+            const std::string& first = lines.front();
+            EXPECT_EQ(first.substr(first.find(": error: ") + 9), gamesFaultLine());
+        }
+    }
+}
+
+TEST(StageCheck, ANameSearchIsBoundedInAHugeFolder) {
+    ScratchDir dir;
+    writeCleanFolder();
+    std::filesystem::create_directories("data/many");
+    for (int i = 0; i < 20000; ++i) {
+        std::ofstream("data/many/frame_" + std::to_string(i) + ".png");
+    }
+    writeText("data/pc_1.txt", "2\ndata/many/frame_x1.png 2 90\ndata/boom.png 5 80\n");
+    const auto started = std::chrono::steady_clock::now();
+    const std::vector<std::string> lines = checkLines();
+    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(10));
+    ASSERT_FALSE(lines.empty());
+    EXPECT_EQ(lines[0],
+              "data/pc_1.txt:2:1: error: SpriteBase:: Error getting spritedata/many/frame_x1.png");
 }
 
 TEST(StageCheck, AFaultInOneFileDoesNotHideTheOthers) {
@@ -423,17 +680,21 @@ TEST(StageCheck, AFaultInOneFileDoesNotHideTheOthers) {
     writeText("data/pc_1.txt", "3\ndata/ship.png 2 90\ndata/c.png 5 80\ndata/ship.png 9 80\n");
     const std::vector<std::string> expected = {
         "data/fase1.txt:3:1: error: NPC:: error on file: data/gone.txt",
+        "data/fase1.txt:3:1: note: no such file: `data/gone.txt`",
         "data/bad_state.txt:3:16: error: NPC:: invalid state: data/bad_state.txt",
         "data/bad_state.txt:3:16: note: expected a state from 1 to 6, the state of frame 1 of 1; "
         "found `0`",
         "data/images.txt:3:1: error: SpriteBase:: Error getting spritedata/a.png",
+        "data/images.txt:3:1: note: no such file: `data/a.png`",
         "data/images.txt:5:1: error: SpriteBase:: Error getting spritedata/b.png",
+        "data/images.txt:5:1: note: no such file: `data/b.png`",
         "data/images.txt:7:15: error: NPC:: bad or missing value in file: data/images.txt",
         "data/images.txt:7:15: note: expected a whole number, the state of frame 5 of 5; found "
         "`x`",
         "data/fase1.txt:8:1: warning: data/npc.txt comes out at 9000 ms, after the stage has "
         "ended at 8000 ms",
         "data/pc_1.txt:3:1: error: SpriteBase:: Error getting spritedata/c.png",
+        "data/pc_1.txt:3:1: note: no such file: `data/c.png`",
         "data/pc_1.txt:4:15: error: PC:: invalid state: data/pc_1.txt",
         "data/pc_1.txt:4:15: note: expected a state from 0 to 6, the state of frame 3 of 3; found "
         "`9`",
@@ -545,6 +806,22 @@ TEST(StageCheck, EachWarningHasAFolderThatShowsIt) {
              writeBytes("data/ship.png", encodePng(grey));
          },
          {}},
+        {"an image whose content is another format than its name says",
+         [] {
+             std::rename("data/enemy.png", "data/enemy.gif");
+             writeText("data/npc.txt", "straight none 0 none 1000 100 50\n2\n"
+                                       "data/enemy.gif 2 100\ndata/boom.png 5 50\n");
+         },
+         {"data/npc.txt:3:1: warning: `data/enemy.gif` holds a PNG image, though its name ends in "
+          "`.gif`: name it `data/enemy.png`"}},
+        {"an image the browser build does not decode",
+         [] {
+             writeText("data/ship.xpm", "/* XPM */\nstatic char *ship[] = {\n\"2 2 2 1\",\n"
+                                        "\"  c None\",\n\". c #FF0000\",\n\"..\",\n\". \"\n};\n");
+             writeText("data/pc_1.txt", "2\ndata/ship.xpm 2 90\ndata/boom.png 5 80\n");
+         },
+         {"data/pc_1.txt:2:1: warning: `data/ship.xpm` is an XPM image, which the browser build "
+          "does not decode: the stage stops there in a browser"}},
         {"enemy without explosion frames",
          [] {
              writeText("data/npc.txt",
@@ -649,6 +926,7 @@ TEST(StageCheck, TheCommandsStatusAndSummary) {
         {{"broken"},
          1,
          "broken/data/fase1.txt:3:1: error: NPC:: error on file: data/npc.txt\n"
+         "broken/data/fase1.txt:3:1: note: no such file: `data/npc.txt`\n"
          "jogo-check: 1 error, 0 warnings in 3 data files and 3 images; stage 8000 ms long, 2 "
          "enemies, the last at 4000 ms\n",
          ""},
@@ -656,6 +934,32 @@ TEST(StageCheck, TheCommandsStatusAndSummary) {
          1,
          "bare/data/fase1.txt: error: Stage:: error on file: data/fase1.txt\n"
          "bare/data/pc_1.txt: error: PC:: error on file: data/pc_1.txt\n"
+         "jogo-check: 2 errors, 0 warnings in 2 data files and 0 images; stage length unknown (no "
+         "background), no enemies\n",
+         ""},
+        // A stage's data folder named in place of the stage folder.
+        {{"warned/data"},
+         1,
+         "warned/data/data/fase1.txt: error: Stage:: error on file: data/fase1.txt\n"
+         "warned/data/data/fase1.txt: note: this folder holds fase1.txt itself: it is a stage's "
+         "data folder; name the folder above it, as in `jogo-check warned`\n"
+         "warned/data/data/pc_1.txt: error: PC:: error on file: data/pc_1.txt\n"
+         "jogo-check: 2 errors, 0 warnings in 2 data files and 0 images; stage length unknown (no "
+         "background), no enemies\n",
+         ""},
+        {{"./warned/data//"},
+         1,
+         "./warned/data//data/fase1.txt: error: Stage:: error on file: data/fase1.txt\n"
+         "./warned/data//data/fase1.txt: note: this folder holds fase1.txt itself: it is a "
+         "stage's data folder; name the folder above it, as in `jogo-check ./warned`\n"
+         "./warned/data//data/pc_1.txt: error: PC:: error on file: data/pc_1.txt\n"
+         "jogo-check: 2 errors, 0 warnings in 2 data files and 0 images; stage length unknown (no "
+         "background), no enemies\n",
+         ""},
+        {{"bare/data"}, // holds no stage file: nothing to say of it
+         1,
+         "bare/data/data/fase1.txt: error: Stage:: error on file: data/fase1.txt\n"
+         "bare/data/data/pc_1.txt: error: PC:: error on file: data/pc_1.txt\n"
          "jogo-check: 2 errors, 0 warnings in 2 data files and 0 images; stage length unknown (no "
          "background), no enemies\n",
          ""},
@@ -703,6 +1007,31 @@ TEST(StageCheck, TheCommandsStatusAndSummary) {
     EXPECT_EQ(runCommand({}, out, err), 1);
     EXPECT_EQ(out.substr(0, out.find('\n')),
               "data/fase1.txt:3:1: error: NPC:: error on file: data/npc.txt");
+    // Run inside a data folder, the folder above is `..`.
+    ASSERT_EQ(chdir("../warned/data"), 0);
+    EXPECT_EQ(runCommand({}, out, err), 1);
+    EXPECT_NE(out.find("\ndata/fase1.txt: note: this folder holds fase1.txt itself: it is a "
+                       "stage's data folder; name the folder above it, as in `jogo-check ..`\n"),
+              std::string::npos)
+        << out;
+}
+
+TEST(StageCheck, HelpListsEveryOptionWithALine) {
+    std::string out, err;
+    ASSERT_EQ(runCommand({"--help"}, out, err), 0);
+    EXPECT_EQ(err, "");
+    EXPECT_EQ(out.substr(0, out.find('\n')), "usage: jogo-check [--strict] [--map OUT.png] [DIR]");
+    for (const char* option : {"DIR", "--strict", "--map OUT.png", "-h, --help", "--version"}) {
+        SCOPED_TRACE(option);
+        // A line of its own, the option first and what it does beside it.
+        const size_t at = out.find(std::string("\n  ") + option + "  ");
+        ASSERT_NE(at, std::string::npos) << out;
+        const size_t end = out.find('\n', at + 1);
+        EXPECT_GT(end - at, std::strlen(option) + 12) << "no words beside it";
+    }
+    std::string shortOut;
+    ASSERT_EQ(runCommand({"-h"}, shortOut, err), 0);
+    EXPECT_EQ(shortOut, out);
 }
 
 uint32_t pixelAt(SDL_Surface* s, int x, int y) {

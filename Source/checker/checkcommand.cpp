@@ -26,6 +26,76 @@ std::string kindOf(const std::string& file) {
 
 const char* const kUsage = "usage: jogo-check [--strict] [--map OUT.png] [DIR]";
 
+const char* const kHelp =
+    "Checks the stage in DIR (default: the working directory), the folder that holds\n"
+    "data/fase1.txt, with the game's own readers: every error, with notes on what was\n"
+    "expected and found, and warnings of what loads but is surely not meant.\n"
+    "\n"
+    "  DIR            the stage folder: the one holding data/, not data/ itself\n"
+    "  --strict       count warnings as errors\n"
+    "  --map OUT.png  also draw the stage's map (a PNG): the background, a time\n"
+    "                 ruler and a mark for each enemy where it comes out\n"
+    "  -h, --help     print this help\n"
+    "  --version      print the version\n"
+    "\n"
+    "Exit status: 0 without errors, 1 with errors (or warnings under --strict),\n"
+    "2 for a bad command line, a folder it cannot enter or a map it cannot write.\n";
+
+// A folder name as a note quotes it: control bytes written out, a long one cut.
+std::string quoted(const std::string& name) {
+    constexpr size_t kLongest = 80;
+    std::string out;
+    for (size_t i = 0; i < name.size() && i < kLongest; ++i) {
+        const unsigned char c = static_cast<unsigned char>(name[i]);
+        if (c < 0x20 || c == 0x7F) {
+            const char* digits = "0123456789abcdef";
+            out += "\\x";
+            out += digits[c >> 4];
+            out += digits[c & 15];
+        } else {
+            out += static_cast<char>(c);
+        }
+    }
+    return "`" + out + (name.size() > kLongest ? "...`" : "`");
+}
+
+// The folder above `folder` as the command line would name it: "mystage"
+// for "mystage/data/", "." for "data", ".." for "" (the working directory).
+std::string folderAbove(std::string folder) {
+    while (folder.size() > 1 && (folder.back() == '/' || folder.back() == '\\')) {
+        folder.pop_back();
+    }
+    if (folder.empty() || folder == ".") {
+        return "..";
+    }
+    const size_t slash = folder.find_last_of("/\\");
+    if (slash == std::string::npos) {
+        return ".";
+    }
+    return slash == 0 ? folder.substr(0, 1) : folder.substr(0, slash);
+}
+
+// When the folder checked is a stage's data folder (it holds the stage file
+// itself, and no data/ with one), a note after the stage file's error says
+// to name the folder above it.
+void noteADataFolder(StageCheck& check, const std::string& folder) {
+    const std::string stageName = kStageFile;
+    const std::string inside = stageName.substr(stageName.find('/') + 1); // "fase1.txt"
+    if (pathKind(kStageFile) != ePathKind::Missing || pathKind(inside) != ePathKind::File) {
+        return;
+    }
+    for (auto d = check.diagnostics.begin(); d != check.diagnostics.end(); ++d) {
+        if (d->level == Diagnostic::eError && d->file == kStageFile) {
+            const std::string above = folderAbove(folder);
+            check.diagnostics.insert(
+                d + 1, {Diagnostic::eNote, kStageFile, 0, 0,
+                        "this folder holds " + inside + " itself: it is a stage's data folder; " +
+                            "name the folder above it, as in " + quoted("jogo-check " + above)});
+            return;
+        }
+    }
+}
+
 // Whether `name` may be the map's file: the map is a PNG.
 bool pngName(const std::string& name) {
     if (name.size() <= 4) {
@@ -57,7 +127,7 @@ int jogoCheckMain(int argc, char* argv[], std::ostream& out, std::ostream& err) 
                 return 2;
             }
         } else if (arg == "-h" || arg == "--help") {
-            out << kUsage << std::endl;
+            out << kUsage << "\n" << kHelp << std::flush;
             return 0;
         } else if (arg == "--version") {
             out << "jogo-check " << JOGO_VERSION << std::endl;
@@ -87,7 +157,8 @@ int jogoCheckMain(int argc, char* argv[], std::ostream& out, std::ostream& err) 
         err << "jogo-check: " << why << std::endl;
         return 2;
     }
-    const StageCheck check = checkStageFolder(!mapPath.empty());
+    StageCheck check = checkStageFolder(!mapPath.empty());
+    noteADataFolder(check, folder);
 
     std::string prefix;
     if (!folder.empty() && folder != ".") {

@@ -17,6 +17,8 @@ namespace {
 struct Field {
     const char* name;
     bool number;
+    bool ms = false;   // a time in milliseconds
+    bool file = false; // the name of a file or image
 };
 
 struct Layout {
@@ -31,26 +33,26 @@ struct Layout {
 };
 
 const Layout& layoutOf(eDataFile kind) {
-    static const Layout stage{{{"the background's name", false}},
+    static const Layout stage{{{"the background's name", false, false, true}},
                               "the enemy count",
                               "enemy",
                               "enemies",
-                              {{"the file", false},
-                               {"the appearance time", true},
+                              {{"the file", false, false, true},
+                               {"the appearance time", true, true},
                                {"the first kept number", true},
                                {"the second kept number", true}},
                               false,
                               -1,
                               0};
     static const std::vector<Field> frame = {
-        {"the image", false}, {"the state", true}, {"the time on screen", true}};
+        {"the image", false, false, true}, {"the state", true}, {"the time on screen", true, true}};
     static const Layout player{{}, "the frame count", "frame", "frames", frame, true, 1, eInitial};
     // An enemy may not wait in state 0 (NPC::NPC).
     static const Layout enemy{{{"leading value 1 of 7", false},
                                {"leading value 2 of 7", false},
                                {"leading value 3 of 7", true},
                                {"leading value 4 of 7", false},
-                               {"leading value 5 of 7, the attack interval", true},
+                               {"leading value 5 of 7, the attack interval", true, true},
                                {"leading value 6 of 7, the score", true},
                                {"leading value 7 of 7, the health", true}},
                               "the frame count",
@@ -125,6 +127,91 @@ std::string shown(const std::string& token) {
         out += "...";
     }
     return "`" + out + "`";
+}
+
+// What to write instead of `word`, a number with more glued to it that the
+// game read only the start of: "write `2500` (milliseconds)" for `2.5s` in a
+// field of milliseconds (`ms`), "write `1500` (no separators)" for `1,500`,
+// "write `120` (milliseconds, with no unit)" for `120ms`.
+std::string advice(const std::string& word, bool ms) {
+    const std::string whole = ms ? "write a whole number of milliseconds" : "write a whole number";
+    size_t i = 0;
+    const bool negative = i < word.size() && word[i] == '-';
+    i += i < word.size() && (word[i] == '-' || word[i] == '+') ? 1 : 0;
+    auto digit = [&](size_t k) { return k < word.size() && word[k] >= '0' && word[k] <= '9'; };
+    // Digits in groups: "1,500" or "1_500" are thousands, "2,5" a decimal comma.
+    std::vector<std::string> groups(1);
+    bool separated = false;
+    while (digit(i) ||
+           (i + 1 < word.size() && std::string(",_'").find(word[i]) != std::string::npos &&
+            !groups.back().empty() && digit(i + 1))) {
+        if (digit(i)) {
+            groups.back() += word[i];
+        } else {
+            groups.emplace_back();
+            separated = true;
+        }
+        ++i;
+    }
+    std::string digits = groups[0];
+    std::string fraction;
+    bool thousands = separated;
+    for (size_t g = 1; g < groups.size(); ++g) {
+        thousands = thousands && groups[g].size() == 3;
+        digits += groups[g];
+    }
+    if (separated && !thousands) {
+        if (groups.size() != 2 || word.find(',') == std::string::npos) {
+            return whole;
+        }
+        digits = groups[0]; // a decimal comma
+        fraction = groups[1];
+    }
+    if (i + 1 < word.size() && word[i] == '.' && digit(i + 1) && fraction.empty()) {
+        for (++i; digit(i); ++i) {
+            fraction += word[i];
+        }
+    }
+    std::string unit = word.substr(i);
+    for (char& c : unit) {
+        c = c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+    }
+    const bool msUnit = unit == "ms" || unit == "msec" || unit == "msecs";
+    const bool seconds = ms && (unit == "s" || unit == "sec" || unit == "secs" ||
+                                unit == "second" || unit == "seconds");
+    if (digits.empty() || digits.size() > 12 || fraction.size() > 6) {
+        return whole;
+    }
+    // The value in millionths, scaled to milliseconds from seconds.
+    long long millionths = std::stoll(digits) * 1000000;
+    for (size_t k = 0; k < fraction.size(); ++k) {
+        long long place = 100000;
+        for (size_t d = 0; d < k; ++d) {
+            place /= 10;
+        }
+        millionths += (fraction[k] - '0') * place;
+    }
+    if (seconds) {
+        millionths *= 1000;
+    }
+    if (millionths % 1000000 != 0) {
+        return whole;
+    }
+    const long long value = (negative ? -1 : 1) * (millionths / 1000000);
+    if (value < INT_MIN || value > INT_MAX) {
+        return whole;
+    }
+    const std::string write = "write `" + std::to_string(value) + "`";
+    if (seconds) {
+        return write + " (milliseconds)";
+    }
+    if (ms && msUnit) {
+        return write + " (milliseconds, with no unit)";
+    }
+    if (thousands) {
+        return write + " (no separators)";
+    }
+    return write;
 }
 
 const char* const kCommentNote =
@@ -273,6 +360,8 @@ class Walker {
                 note += "; " + promise();
             }
             out.notes.push_back({mFaultAt, note});
+        } else if (stop == eValue && explainTyped(out)) {
+            // said as the maker typed it
         } else if (stop == eValue) {
             const bool lineEnded = mField > 0 && mText.find('\n', mRecordAt) < mFaultAt;
             if (lineEnded) {
@@ -325,6 +414,64 @@ class Walker {
     size_t countAt() const { return mCountAt; }
 
   private:
+    // A value read, as the walk remembers the last few.
+    struct Read {
+        size_t start;
+        size_t end; // of what the reader took
+        Field field;
+        std::string what;
+        std::string word; // for a name
+    };
+
+    // A malformed value can be the game's misreading of a word before it:
+    // a name cut at a blank (`data/img/bat 0.png`), whose rest is read as
+    // the values after it, or a number with more glued on (`2.5s`, `120ms`,
+    // `1,500`), of which the game reads the digits and takes the rest for
+    // the next value. Says so, quoting the word as typed, and places the
+    // error there; false when the fault is the token's own.
+    bool explainTyped(ReadFault& out) const {
+        if (mResult != TokenReader::eMalformed) {
+            return false;
+        }
+        const bool faultGlued = !mRecent.empty() && mRecent.back().end == mFaultAt;
+        // The last name read, when the fault lies on its line.
+        for (auto r = mRecent.rbegin(); r != mRecent.rend(); ++r) {
+            if (!r->field.file) {
+                continue;
+            }
+            if (mText.find('\n', r->start) < mFaultAt) {
+                break;
+            }
+            std::optional<FileNote> cut = cutAtABlank(r->word, mText, r->start);
+            if (!cut || !faultGlued) {
+                break; // a whole word at fault: the usual notes say it
+            }
+            out.errorAt = r->start;
+            out.notes.push_back(*cut);
+            return true;
+        }
+        for (auto r = mRecent.rbegin(); r != mRecent.rend(); ++r) {
+            const bool glued = r->field.number && r->end < mText.size() && !blank(mText[r->end]);
+            if (!glued) {
+                continue;
+            }
+            const size_t wordEnd = tokenEnd(mText, r->start);
+            const std::string word = mText.substr(r->start, wordEnd - r->start);
+            out.errorAt = r->start;
+            out.notes.push_back({r->start, "expected a whole number, " + r->what + "; found " +
+                                               shown(word) + ", which the game reads as " +
+                                               shown(mText.substr(r->start, r->end - r->start)) +
+                                               " and then " +
+                                               shown(mText.substr(r->end, wordEnd - r->end)) +
+                                               ": " + advice(word, r->field.ms)});
+            if (mText[r->end] == '#') {
+                out.notes.push_back({r->end, kCommentNote});
+            }
+            return true;
+        }
+        return false;
+    }
+
     bool read(const Field& field, const std::string& what, int& value) {
         std::string word;
         mResult = field.number ? mReader.integer(value) : mReader.word(word);
@@ -338,6 +485,12 @@ class Walker {
         mPrevEnd = field.number ? numberEnd(mText, start) : start + word.size();
         mPrevStart = start;
         mPrevWord = field.number ? std::string() : word;
+        // A misread word shows within the next two values.
+        constexpr size_t kRecent = 3;
+        if (mRecent.size() == kRecent) {
+            mRecent.erase(mRecent.begin());
+        }
+        mRecent.push_back({start, mPrevEnd, field, what, mPrevWord});
         return true;
     }
 
@@ -375,6 +528,7 @@ class Walker {
     size_t mRecordAt = 0;
     int mGiven = 0;
     std::string mStateWhat;
+    std::vector<Read> mRecent; // the last values read, oldest first
 };
 
 char lower(char c) {
@@ -386,13 +540,72 @@ bool sameIgnoringCase(const std::string& a, const std::string& b) {
                                               [](char x, char y) { return lower(x) == lower(y); });
 }
 
+// The optimal string alignment distance between `a` and `b` (an edit is a
+// byte inserted, removed, changed, or two neighbours swapped), when it is at
+// most `most`; most + 1 otherwise. Costs a band of the table only.
+size_t editsWithin(const std::string& a, const std::string& b, size_t most) {
+    const size_t far = most + 1;
+    if ((a.size() > b.size() ? a.size() - b.size() : b.size() - a.size()) > most) {
+        return far;
+    }
+    std::vector<size_t> before(b.size() + 1), prev(b.size() + 1), row(b.size() + 1);
+    for (size_t j = 0; j <= b.size(); ++j) {
+        prev[j] = j;
+    }
+    for (size_t i = 1; i <= a.size(); ++i) {
+        row[0] = i;
+        size_t best = row[0];
+        for (size_t j = 1; j <= b.size(); ++j) {
+            if (j + most < i || j > i + most) {
+                row[j] = far;
+                continue;
+            }
+            row[j] = std::min({prev[j] + 1, row[j - 1] + 1, prev[j - 1] + (a[i - 1] != b[j - 1])});
+            if (i > 1 && j > 1 && a[i - 1] == b[j - 2] && a[i - 2] == b[j - 1]) {
+                row[j] = std::min(row[j], before[j - 2] + 1);
+            }
+            row[j] = std::min(row[j], far);
+            best = std::min(best, row[j]);
+        }
+        if (best > most) {
+            return far;
+        }
+        before.swap(prev);
+        prev.swap(row);
+    }
+    return std::min(prev[b.size()], far);
+}
+
+// True when `a` and `b` differ only in digits: `saucer_2.png` beside
+// `saucer_1.png` is another frame, not a typo.
+bool otherNumbers(const std::string& a, const std::string& b) {
+    if (a.size() != b.size() || a == b) {
+        return false;
+    }
+    for (size_t i = 0; i < a.size(); ++i) {
+        const bool digits = a[i] >= '0' && a[i] <= '9' && b[i] >= '0' && b[i] <= '9';
+        if (a[i] != b[i] && !digits) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// How a part of a name that does not exist may still be found in its folder.
+enum class eMatch { Case, Typo };
+
 // The path that `name` (relative, with `/` between folders) names when each
 // part that does not exist as written is matched against its folder's
-// entries with ASCII letters in any case; empty when some part matches
-// nothing. Of several matches the first in byte order wins.
-std::string matchIgnoringCase(const std::string& name) {
+// entries: with ASCII letters in any case, and with eMatch::Typo also within
+// an edit or two (a byte wrong, missing, extra, or two swapped; one for a
+// name of four to seven bytes before its extension, two for a longer one);
+// empty when some part matches nothing. Of several
+// matches the closest wins, then the first in byte order. A folder is
+// searched only so far, and only a name of sensible length.
+std::string matchClosely(const std::string& name, eMatch match) {
     constexpr size_t kMostParts = 64;
     constexpr size_t kMostEntries = 100000; // a folder is searched this far
+    constexpr size_t kLongestPart = 255;
     if (name.empty() || name[0] == '/' || name.find('\0') != std::string::npos ||
         static_cast<size_t>(std::count(name.begin(), name.end(), '/')) >= kMostParts) {
         return "";
@@ -407,12 +620,25 @@ std::string matchIgnoringCase(const std::string& name) {
         if (part.empty() || part == "." || part == ".." ||
             (pathExists(prefix + part) && namedExactly(prefix + part))) {
             path = prefix + part;
+        } else if (part.size() > kLongestPart) {
+            return "";
         } else {
+            // A slip of a finger: one edit in a short name, two in a long
+            // one, none in a name of a few letters (`b.png` is no `bg.png`).
+            const size_t stem = std::min(part.size(), part.rfind('.'));
+            const size_t most = match != eMatch::Typo ? 0 : stem >= 8 ? 2 : stem >= 4 ? 1 : 0;
             std::string best;
+            size_t bestEdits = most + 1;
             const bool listed =
                 forEachEntry(from == 0 ? "." : path, kMostEntries, [&](const std::string& entry) {
-                    if (sameIgnoringCase(entry, part) && (best.empty() || entry < best)) {
+                    const size_t edits = sameIgnoringCase(entry, part) ? 0
+                                         : otherNumbers(entry, part)
+                                             ? most + 1
+                                             : editsWithin(entry, part, most);
+                    if (edits < bestEdits ||
+                        (edits == bestEdits && edits <= most && entry < best)) {
                         best = entry;
+                        bestEdits = edits;
                     }
                     return true;
                 });
@@ -428,7 +654,48 @@ std::string matchIgnoringCase(const std::string& name) {
     }
 }
 
+// What is missing of `name`: "no such file: `data/img/x.png`", or the first
+// folder on its way that is not there, "no such folder: `data/imgs`, on the
+// way to `data/imgs/x.png`".
+std::string missingPart(const std::string& name) {
+    for (size_t slash = name.find('/'); slash != std::string::npos;
+         slash = name.find('/', slash + 1)) {
+        const std::string folder = name.substr(0, slash);
+        if (!folder.empty() && pathKind(folder) != ePathKind::Folder) {
+            return "no such folder: " + shown(folder) + ", on the way to " + shown(name);
+        }
+    }
+    return "no such file: " + shown(name);
+}
+
+// A plain file the maker may have meant by `name`, which names none: the
+// same with other case or a typo, with `data/` put before it or its doubled
+// `data/` taken away. Empty when there is none.
+std::string meant(const std::string& name) {
+    const std::string data = "data/";
+    std::vector<std::string> tries = {name};
+    if (name.compare(0, data.size(), data) != 0) {
+        tries.push_back(data + name); // names start at the stage folder
+    }
+    if (name.compare(0, 2 * data.size(), data + data) == 0) {
+        tries.push_back(name.substr(data.size())); // `data/` twice
+    }
+    for (const eMatch match : {eMatch::Case, eMatch::Typo}) {
+        for (const std::string& t : tries) {
+            const std::string found = isPlainFile(t) ? t : matchClosely(t, match);
+            if (!found.empty() && found != name && isPlainFile(found)) {
+                return found;
+            }
+        }
+    }
+    return "";
+}
+
 } // namespace
+
+std::string shownToken(const std::string& token) {
+    return shown(token);
+}
 
 size_t offsetOf(const std::string& text, int line, int column) {
     size_t at = 0;
@@ -485,20 +752,36 @@ std::vector<FileNote> nameNotes(const std::string& name, const std::string& text
     if (!name.empty() && name[0] == '#') {
         notes.push_back({at, kCommentNote});
     }
+    const bool said = !notes.empty(); // the name is not what the maker wrote
+    const std::optional<FileNote> cut = cutAtABlank(name, text, at);
     if (name.find('\\') != std::string::npos) {
         std::string slashed = name;
         std::replace(slashed.begin(), slashed.end(), '\\', '/');
-        const std::string found = isPlainFile(slashed) ? slashed : matchIgnoringCase(slashed);
+        const std::string found = isPlainFile(slashed) ? slashed : meant(slashed);
         notes.push_back({at, "use `/` between folders" +
                                  (isPlainFile(found) ? "; did you mean " + shown(found) + "?"
                                                      : std::string())});
     } else {
-        const std::string found = matchIgnoringCase(name);
-        if (!found.empty() && found != name && isPlainFile(found)) {
-            notes.push_back({at, "did you mean " + shown(found) + "?"});
+        switch (pathKind(name)) {
+        case ePathKind::Missing:
+            if (const std::string found = meant(name); !found.empty()) {
+                notes.push_back({at, "did you mean " + shown(found) + "?"});
+            } else if (!said && !cut) {
+                notes.push_back({at, missingPart(name)});
+            }
+            break;
+        case ePathKind::Folder:
+            notes.push_back({at, shown(name) + " is a folder, not a file"});
+            break;
+        case ePathKind::Other:
+            notes.push_back({at, shown(name) + " is not a plain file (a FIFO, a device or a "
+                                               "socket): the game reads plain files only"});
+            break;
+        case ePathKind::File:
+            break; // its content is the matter (imageNotes)
         }
     }
-    if (std::optional<FileNote> cut = cutAtABlank(name, text, at)) {
+    if (cut) {
         notes.push_back(*cut);
     }
     return notes;

@@ -49,6 +49,10 @@ std::vector<FileNote> nameNotes(const std::string& name, const std::string& text
 // none do (plain words at the end are notes, which the game allows).
 std::vector<FileNote> extraRecords(eDataFile kind, const std::string& text);
 
+// A token or name as a note quotes it: `data/img/x.png`, its control bytes
+// written out (\x09), a long one cut.
+std::string shownToken(const std::string& token);
+
 // The offset of a place, or text.size() when the text has no such place.
 size_t offsetOf(const std::string& text, int line, int column);
 

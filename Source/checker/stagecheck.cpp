@@ -6,6 +6,7 @@
 #include "filenotes.h"
 #include "gamedefs.h"
 #include "imagefile.h"
+#include "imagenotes.h"
 #include "pc.h"
 #include "platform.h"
 #include "readwatch.h"
@@ -149,12 +150,15 @@ class Checker : public ReadWatcher {
                                    std::to_string(x) + ", y " + std::to_string(y) +
                                    ": moving sprites leave trails over them");
             }
+            for (const std::string& w : imageWarnings(name)) {
+                warning(where, w);
+            }
             if (mKeepBackground) {
                 mResult.background.reset(SDL_ConvertSurface(bg, bg->format, SDL_SWSURFACE));
             }
         } catch (const Fault& f) {
             if (f.text == "Stage:: error loading background: " + name) {
-                nameError(f, name, kStageFile);
+                nameError(f, name, kStageFile, true);
             } else {
                 error(f, kStageFile);
             }
@@ -201,10 +205,15 @@ class Checker : public ReadWatcher {
             if (state == MainSprite && mFlyingFrames.insert(name).second) {
                 frameWarnings(image, name, where);
             }
+            if (firstTime) {
+                for (const std::string& w : imageWarnings(name)) {
+                    warning(where, w);
+                }
+            }
         } catch (const Fault& f) {
             actor.mainFrameFailed = actor.mainFrameFailed || state == MainSprite;
             if (firstTime && f.text == "SpriteBase:: Error getting sprite" + name) {
-                nameError(f, name, actor.file);
+                nameError(f, name, actor.file, true);
             } else if (firstTime) {
                 error(f, actor.file);
             }
@@ -234,11 +243,21 @@ class Checker : public ReadWatcher {
                 // said already
             } else if (f.where.file != actor.file && !f.where.file.empty()) {
                 // The file itself did not load: the fault of its name in the stage.
-                nameError(f, actor.file, actor.file);
+                nameError(f, actor.file, actor.file, false);
                 actor.ownFault = true;
             } else {
                 readError(f, actor.kind, actor.file);
                 actor.ownFault = true;
+                if (f.text == noMainFrame) {
+                    // The game's line names no file: the note does.
+                    const Where& at = f.where.file.empty() ? Where{actor.file, 0, 0} : f.where;
+                    mResult.diagnostics.push_back(
+                        {Diagnostic::eNote, at.file, at.line, at.column,
+                         actor.file + " gives no frame for state " + std::to_string(MainSprite) +
+                             ", the one " +
+                             (actor.kind == eDataFile::Player ? "the ship" : "an enemy") +
+                             " flies in: it needs one at least"});
+                }
             }
         }
         if (!actor.ownFault) {
@@ -266,8 +285,10 @@ class Checker : public ReadWatcher {
         mResult.diagnostics.insert(mResult.diagnostics.end(), notes.begin(), notes.end());
     }
 
-    // A file or image that did not load, with what its name may have got wrong.
-    void nameError(const Fault& f, const std::string& name, const std::string& fallbackFile) {
+    // A file or image that did not load, with what its name may have got
+    // wrong, and for an `image` that is there, what it is.
+    void nameError(const Fault& f, const std::string& name, const std::string& fallbackFile,
+                   bool image) {
         error(f, fallbackFile);
         if (f.where.file.empty() || f.where.line <= 0) {
             return;
@@ -276,6 +297,11 @@ class Checker : public ReadWatcher {
         const size_t at = offsetOf(text, f.where.line, f.where.column);
         for (const FileNote& n : nameNotes(name, text, at)) {
             mResult.diagnostics.push_back(noteAt(f.where.file, text, n));
+        }
+        if (image && pathKind(name) == ePathKind::File) {
+            for (const std::string& n : imageFaultNotes(name)) {
+                mResult.diagnostics.push_back(noteAt(f.where.file, text, {at, n}));
+            }
         }
     }
 

@@ -9,7 +9,14 @@
 #include <SDL.h>
 
 int main(int argc, char* argv[]) {
-    const ProgramFolder stage{"jogo", "stage", {kStageFile, kPlayerFile}, {"--start-at"}};
+    const ProgramFolder stage{
+        "jogo",
+        "stage",
+        {kStageFile, kPlayerFile},
+        {"--start-at"},
+        {"--watch", "--start-at"},
+        "the game plays the stage in the working directory (data/fase1.txt); to play a stage "
+        "folder DIR, start the game in DIR, or run jogo --watch DIR"};
     if (const int status = startProcess(argc, argv, eStartSDL::Yes, stage)) {
         return status;
     }

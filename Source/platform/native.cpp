@@ -14,6 +14,10 @@ void loadingStep(int /*done*/, int /*total*/) {}
 
 void loadingEnded() {}
 
+bool decodesEveryFormat() {
+    return true; // SDL_image
+}
+
 int platformTicks() {
     return static_cast<int>(SDL_GetTicks());
 }

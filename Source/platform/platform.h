@@ -94,6 +94,29 @@ enum class eImageFormat {
     WEBP
 };
 
+// Whether the browser build decodes an image of `format` whose file begins
+// with `data` (`size` bytes, at least the first 2 for a PNM): PNG, GIF,
+// JPEG, BMP and TGA, and binary grey and colour PNM (P5, P6). Its
+// decodeImage refuses the others; natively jogo-check warns of them.
+inline bool browserDecodes(eImageFormat format, const uint8_t* data, size_t size) {
+    switch (format) {
+    case eImageFormat::PNG:
+    case eImageFormat::GIF:
+    case eImageFormat::JPEG:
+    case eImageFormat::BMP:
+    case eImageFormat::TGA:
+        return true;
+    case eImageFormat::PNM:
+        return size >= 2 && (data[1] == '5' || data[1] == '6');
+    default:
+        return false;
+    }
+}
+
+// True natively, where decodeImage decodes every format of the table; false
+// in the browser, which decodes those browserDecodes names.
+bool decodesEveryFormat();
+
 // Whether a decode may let the page run before it returns: only in the
 // game's own loading of a stage, reached from the game's entry through direct
 // calls (as loadingStep is); never in a check the page starts by itself.
@@ -118,6 +141,13 @@ struct ProgramFolder {
     const char* kind;                // "stage": "not a stage folder, missing file: ..."
     std::vector<std::string> needs;  // "data/fase1.txt", ...
     std::vector<std::string> valued; // options followed by a value: "--start-at"
+    // Where no launcher script chose the folder (a build tree on Linux): the
+    // options with which the program enters a folder named beside them
+    // itself ("--watch", "--start-at"), and, for the arguments it then does
+    // not use, the words after "jogo: ignored ...: " that say how to play a
+    // folder (null: nothing is said).
+    std::vector<std::string> entering = {};
+    const char* ignoredHint = nullptr;
 };
 
 // What a program's process entry does before anything else. On Linux: asks
@@ -125,7 +155,10 @@ struct ProgramFolder {
 // player chose a video driver and, with eStartSDL::Yes, starts SDL with no
 // subsystems, which sets its millisecond counter running before the
 // controller takes its clock origin; the launcher script (packaging/) has
-// already chosen the working folder. On Windows SDL's main wrapper has
+// already chosen the working folder, and passes no folder on. Run without
+// it (from a build tree), the program enters a folder named beside one of
+// `folder.entering` as the launcher would (enterNamedFolder,
+// programfolder.h), and says once which arguments it did not use. On Windows SDL's main wrapper has
 // started SDL, and there is no launcher script: the program enters the
 // folder named on its command line, or its own folder, as the launcher would
 // (enterProgramFolder, programfolder.h). 0, or the status to exit with after

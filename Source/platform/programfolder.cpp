@@ -4,9 +4,38 @@
 #include <ostream>
 #include <vector>
 
-int enterProgramFolder(int argc, char* argv[], const ProgramFolder& folder,
-                       const std::string& ownFolder, std::ostream& err) {
-    const std::string name = folder.program;
+namespace {
+
+bool among(const std::vector<std::string>& list, const std::string& arg) {
+    return std::find(list.begin(), list.end(), arg) != list.end();
+}
+
+// An argument as a line quotes it: control bytes written out, a long one cut.
+std::string quoted(const std::string& arg) {
+    constexpr size_t kLongest = 80;
+    std::string out = "'";
+    for (size_t i = 0; i < arg.size() && i < kLongest; ++i) {
+        const unsigned char c = static_cast<unsigned char>(arg[i]);
+        if (c < 0x20 || c == 0x7F) {
+            const char* digits = "0123456789abcdef";
+            out += "\\x";
+            out += digits[c >> 4];
+            out += digits[c & 15];
+        } else {
+            out += static_cast<char>(c);
+        }
+    }
+    return out + (arg.size() > kLongest ? "...'" : "'");
+}
+
+// The option an argument is ("--start-at" of "--start-at=40").
+std::string optionOf(const std::string& arg) {
+    return arg.substr(0, arg.find('='));
+}
+
+} // namespace
+
+std::vector<std::string> namedFolders(int argc, char* argv[], const ProgramFolder& folder) {
     std::vector<std::string> named;
     bool optionsDone = false;
     for (int i = 1; i < argc; ++i) {
@@ -14,13 +43,60 @@ int enterProgramFolder(int argc, char* argv[], const ProgramFolder& folder,
         if (!optionsDone && arg == "--") {
             optionsDone = true;
         } else if (!optionsDone && arg.size() > 1 && arg[0] == '-') {
-            const bool valued =
-                std::find(folder.valued.begin(), folder.valued.end(), arg) != folder.valued.end();
-            i += valued ? 1 : 0; // the value is the option's, not a folder
+            i += among(folder.valued, arg) ? 1 : 0; // the value is the option's, not a folder
         } else {
             named.push_back(arg);
         }
     }
+    return named;
+}
+
+int enterNamedFolder(int argc, char* argv[], const ProgramFolder& folder, std::ostream& err) {
+    bool entering = false;
+    for (int i = 1; i < argc && std::string(argv[i]) != "--"; ++i) {
+        entering = entering || among(folder.entering, optionOf(argv[i]));
+        i += among(folder.valued, argv[i]) ? 1 : 0;
+    }
+    if (entering && !namedFolders(argc, argv, folder).empty()) {
+        return enterProgramFolder(argc, argv, folder, ".", err);
+    }
+    if (folder.ignoredHint == nullptr) {
+        return 0;
+    }
+    // What the program itself reads: its options with their values, "--",
+    // and the help.
+    std::vector<std::string> ignored;
+    bool optionsDone = false;
+    for (int i = 1; i < argc; ++i) {
+        const std::string arg = argv[i];
+        if (!optionsDone && arg == "--") {
+            optionsDone = true;
+        } else if (!optionsDone &&
+                   (arg == "-h" || arg == "--help" || among(folder.entering, optionOf(arg)))) {
+            i += among(folder.valued, arg) ? 1 : 0;
+        } else {
+            ignored.push_back(arg);
+        }
+    }
+    if (ignored.empty()) {
+        return 0;
+    }
+    constexpr size_t kMostShown = 4;
+    err << folder.program << ": ignored ";
+    for (size_t k = 0; k < ignored.size() && k < kMostShown; ++k) {
+        err << (k == 0 ? "" : " ") << quoted(ignored[k]);
+    }
+    if (ignored.size() > kMostShown) {
+        err << " and " << ignored.size() - kMostShown << " more";
+    }
+    err << ": " << folder.ignoredHint << std::endl;
+    return 0;
+}
+
+int enterProgramFolder(int argc, char* argv[], const ProgramFolder& folder,
+                       const std::string& ownFolder, std::ostream& err) {
+    const std::string name = folder.program;
+    const std::vector<std::string> named = namedFolders(argc, argv, folder);
     if (named.size() > 1) {
         err << name << ": one folder at most, got " << named.size() << " arguments (see " << name
             << " --help)" << std::endl;

@@ -12,6 +12,7 @@
 
 #include <iosfwd>
 #include <string>
+#include <vector>
 
 // Enters the folder `argv` names (the first argument that is neither an
 // option nor an option's value; after "--" every argument is a folder), or
@@ -21,5 +22,19 @@
 // "jogo: one folder at most, got 2 arguments"): nothing is entered then.
 int enterProgramFolder(int argc, char* argv[], const ProgramFolder& folder,
                        const std::string& ownFolder, std::ostream& err);
+
+// The arguments that name folders: those that are neither an option nor an
+// option's value (after "--", every one).
+std::vector<std::string> namedFolders(int argc, char* argv[], const ProgramFolder& folder);
+
+// Where no launcher script has chosen the folder: when the command line
+// names a folder and holds one of `folder.entering`, enters it as
+// enterProgramFolder does (0, or 1 after its lines). Otherwise enters
+// nothing and returns 0; then, when `folder.ignoredHint` is set and some
+// arguments are neither an option the program reads nor their values, says
+// so once on `err`: "jogo: ignored 'mystage': " and the hint. The arguments
+// are quoted with their control bytes written out, each cut after 80 bytes,
+// at most 4 of them.
+int enterNamedFolder(int argc, char* argv[], const ProgramFolder& folder, std::ostream& err);
 
 #endif

@@ -8,6 +8,7 @@
 // with the checker's readers; a stage that no longer reads well gets the
 // checker's lines on standard error and the game plays on with what it has.
 
+#include <cstddef>
 #include <iosfwd>
 #include <string>
 
@@ -30,6 +31,15 @@ bool parseStartAt(const std::string& text, int& ms);
 // Reads the options. Arguments that are not options are left alone, as the
 // game always has. Returns 0, or 2 with the fault and the usage line on `err`.
 int readPlaytestOptions(int argc, char* argv[], PlaytestOptions& options, std::ostream& err);
+
+// The longest caption the playtest gives the window, in bytes (a window
+// manager shows far less), besides the "..." that says it was cut.
+constexpr size_t kLongestCaption = 240;
+
+// `text` as the window's caption can show it, whatever bytes the stage's
+// names hold: valid UTF-8 without control characters (each byte that is not
+// becomes `?`), cut at a character's end after kLongestCaption bytes.
+std::string captionText(const std::string& text);
 
 // The game's entry: options read, then the game (SDL_main) or the playtest.
 // SDL's millisecond counter must already be running. Ends the process as

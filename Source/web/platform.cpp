@@ -188,21 +188,13 @@ bool isLarge(const uint8_t* data, size_t size) {
 // A large image the game loads while the page may run goes to the worker,
 // which runs the same stb_image; when it cannot, it is decoded here, so a
 // broken file fails here as it always has.
+bool decodesEveryFormat() {
+    return false;
+}
+
 SDL_Surface* decodeImage(eImageFormat format, const uint8_t* data, size_t size,
                          const char* /*extension*/, ePageMayRun pageMayRun) {
-    switch (format) {
-    case eImageFormat::PNG:
-    case eImageFormat::GIF:
-    case eImageFormat::JPEG:
-    case eImageFormat::BMP:
-    case eImageFormat::TGA:
-        break;
-    case eImageFormat::PNM: // binary grey and colour only
-        if (size < 2 || (data[1] != '5' && data[1] != '6')) {
-            return nullptr;
-        }
-        break;
-    default:
+    if (!browserDecodes(format, data, size)) {
         return nullptr;
     }
     // The worker reads PNG and JPEG only (decoder.cpp).

@@ -9,6 +9,7 @@ the window tells how far the scenery has climbed.
 
 import os
 import re
+import shutil
 import signal
 import subprocess
 import time
@@ -18,6 +19,7 @@ from harness import CHECK, SCREEN_H, SCREEN_W, background_color, wait_until
 from test_game import COLLISION, GREEN, MAGENTA, RED, RELEASE, SHIP, YELLOW, GameTestCase
 
 BLUE = (0, 0, 255)
+WAITING = (64, 16, 16)  # the plain screen of a stage waiting for a fix
 WATCHING = r"Playtest:: watching \d+ files"
 RELOADED = r"Playtest:: reloaded, stage from (\d+) ms"
 NOT_RELOADED = r"Playtest:: not reloaded, .*"
@@ -64,6 +66,26 @@ def check_lines(folder):
     return done.stdout.decode().splitlines()[:-1]
 
 
+def counted(n, one, many):
+    return "%d %s" % (n, one if n == 1 else many)
+
+
+def warnings_said(lines):
+    """", 2 warnings" as the caption adds it to a good reading of the stage."""
+    n = len([l for l in lines if ": warning: " in l])
+    return ", " + counted(n, "warning", "warnings") if n else ""
+
+
+def first_error(lines, root):
+    """The caption's words for a stage that does not check clean: its first
+    error, then how many more problems follow."""
+    errors = [l[len(root) + 1:] for l in lines if ": error: " in l]
+    warnings = len([l for l in lines if ": warning: " in l])
+    more = ([counted(len(errors) - 1, "more error", "more errors")] if len(errors) > 1 else []) + \
+           ([counted(warnings, "warning", "warnings")] if warnings else [])
+    return errors[0] + (" (%s)" % ", ".join(more) if more else "")
+
+
 class PlaytestCase(GameTestCase):
     def enemies(self, data, kinds):
         """Enemy files, one per (name, colour); translucent, so none collides."""
@@ -108,7 +130,35 @@ class WatchTest(PlaytestCase):
         game.wait_line("Contro:: init ok", start=at)
         wait_until(lambda: game.find(8, BLUE)[0][0] > 0, 10, "a blue enemy on screen")
         self.assertEqual(game.find(8, RED)[0][0], 0, "red enemies after the reload")
-        self.assertEqual(self.caption(game), "Jogo: reloaded")
+        warned = warnings_said(check_lines(data.root))
+        self.assertEqual(self.caption(game), "Jogo: reloaded (1)" + warned)
+        # A second save reads as one: the caption counts them.
+        at = len(game.lines())
+        write_atomically(data.path("data/npc.txt"),
+                         "straight none 0 none 1000 100 1\n1\ndata/blue.png 2 110\n")
+        game.wait_line(RELOADED, start=at, timeout=10)
+        self.assertEqual(self.caption(game), "Jogo: reloaded (2)" + warned)
+        self.quit_keeping_stderr(game)
+
+    def test_warnings_are_printed_at_start_and_at_each_reload_and_counted_in_the_caption(self):
+        data, game = self.watched_game()
+        expected = [l[len(data.root) + 1:] for l in check_lines(data.root + "/")]
+        self.assertTrue(expected and all(": warning: " in l for l in expected), expected)
+        wait_until(lambda: game.stderr().splitlines() == expected, 5,
+                   lambda: "the warnings at start %r, got %r" % (expected, game.stderr()))
+        self.assertEqual(self.caption(game), "Jogo: " + counted(len(expected), "warning",
+                                                                "warnings"))
+        # The enemy gets its explosion: one warning less.
+        at, err_at = len(game.lines()), len(game.stderr())
+        write_atomically(data.path("data/npc.txt"), "straight none 0 none 1000 100 1\n2\n"
+                         "data/npc.png 2 100\ndata/blue.png 5 100\n")
+        game.wait_line(RELOADED, start=at, timeout=10)
+        now = [l[len(data.root) + 1:] for l in check_lines(data.root + "/")]
+        self.assertEqual(len(now), len(expected) - 1, now)
+        wait_until(lambda: game.stderr()[err_at:].splitlines() == now, 5,
+                   lambda: "the warnings %r, got %r" % (now, game.stderr()[err_at:]))
+        self.assertEqual(self.caption(game), "Jogo: reloaded (1), " +
+                         counted(len(now), "warning", "warnings"))
         self.quit_keeping_stderr(game)
 
     def test_a_broken_file_gets_the_checkers_lines_and_the_game_plays_on(self):
@@ -133,7 +183,7 @@ class WatchTest(PlaytestCase):
                 wait_until(lambda: game.stderr()[err_at:].splitlines() == [
                     l[len(data.root) + 1:] for l in expected], 5,
                     lambda: "the checker's lines %r, got %r" % (expected, game.stderr()[err_at:]))
-                self.assertEqual(self.caption(game), "Jogo: " + errors[0][len(data.root) + 1:])
+                self.assertEqual(self.caption(game), "Jogo: " + first_error(expected, data.root))
                 # Still playing the stage it had: the red enemies fall on.
                 before = game.find(8, RED)[0][1]
                 wait_until(lambda: game.find(8, RED)[0][1] not in (None, before), 5,
@@ -141,7 +191,76 @@ class WatchTest(PlaytestCase):
         os.unlink(npc)
         write_atomically(npc, good)
         game.wait_line(RELOADED, start=len(game.lines()) - 1)
-        self.assertEqual(self.caption(game), "Jogo: reloaded")
+        self.assertEqual(self.caption(game), "Jogo: reloaded (1)" + warnings_said(
+            check_lines(data.root)))
+        self.quit_keeping_stderr(game)
+
+    def test_started_on_a_broken_stage_it_waits_for_a_fix_then_plays(self):
+        data = self.data()
+        data.player([(data.sprite("ship.png", SHIP, SHIP, MAGENTA), 2, 100)])
+        npc = self.enemies(data, [("npc", RED)])["npc"]
+        data.stage(data.background(3000), [(npc, t) for t in range(0, 60000, 250)])
+        with open(data.path(npc)) as f:
+            good = f.read()
+        with open(data.path(npc), "w") as f:
+            f.write(good.replace(" 2 100", " 9 100"))  # no such state
+        expected = check_lines(data.root + "/")
+        self.assertTrue([l for l in expected if ": error: " in l], expected)
+        game = self.game(data.root, args=["--watch"])
+        game.wait_line(r"Playtest:: not started, 1 error: waiting for a fix")
+        game.wait_line("UI:: inicializacao ok")
+        game.open_window()
+        wait_until(lambda: game.stderr().splitlines() == [l[len(data.root) + 1:]
+                                                           for l in expected], 5,
+                   lambda: "the checker's lines %r, got %r" % (expected, game.stderr()))
+        self.assertEqual(self.caption(game), "Jogo (waiting for a fix): " +
+                         first_error(expected, data.root))
+        # A plain screen, all of it.
+        wait_until(lambda: game.find(4, WAITING)[0][0] == SCREEN_W * SCREEN_H, 5,
+                   lambda: "a plain screen, got %r" % (game.find(4, WAITING),))
+        self.assertNotIn("Contro:: init ok", game.lines())
+        # Still broken after a save: it waits on.
+        at = len(game.lines())
+        write_atomically(data.path(npc), good.replace(" 2 100", " 8 100"))
+        game.wait_line(NOT_RELOADED, start=at, timeout=10)
+        self.assertTrue(self.caption(game).startswith("Jogo (waiting for a fix): "))
+        # Mended: the stage plays, in the same window.
+        at = len(game.lines())
+        write_atomically(data.path(npc), good)
+        game.wait_line(r"Playtest:: started, stage from 0 ms", start=at, timeout=10)
+        wait_until(lambda: game.find(8, RED)[0][0] > 0, 10, "a red enemy on screen")
+        self.assertEqual(self.caption(game), "Jogo: started" + warnings_said(
+            check_lines(data.root)))
+        # Later saves are reloads, as ever.
+        at = len(game.lines())
+        write_atomically(data.path(npc), good.replace(" 2 100", " 2 120"))
+        game.wait_line(RELOADED, start=at, timeout=10)
+        self.assertTrue(self.caption(game).startswith("Jogo: reloaded (1)"))
+        self.quit_keeping_stderr(game)
+
+    def test_escape_ends_the_wait_for_a_fix(self):
+        data = self.small_game()
+        os.unlink(data.path("data/pc_1.txt"))
+        game = self.game(data.root, args=["--watch", "--start-at", "5"])
+        game.wait_line(r"Playtest:: not started, 1 error: waiting for a fix")
+        game.open_window()
+        self.assertEqual(self.caption(game), "Jogo (waiting for a fix): " +
+                         first_error(check_lines(data.root), data.root))
+        self.assertTrue(self.caption(game).startswith(
+            "Jogo (waiting for a fix): data/pc_1.txt: error: PC:: error on file: data/pc_1.txt"))
+        self.quit_keeping_stderr(game)
+
+    def test_the_stage_folder_removed_while_watched(self):
+        data, game = self.watched_game()
+        at = len(game.lines())
+        shutil.rmtree(data.root)
+        game.wait_line(NOT_RELOADED, start=at, timeout=10)
+        self.assertTrue(self.caption(game).startswith("Jogo: data/fase1.txt: error: "),
+                        self.caption(game))
+        # It plays on with what it has.
+        before = game.find(8, RED)[0][1]
+        wait_until(lambda: game.find(8, RED)[0][1] not in (None, before), 5,
+                   "the red enemies moving")
         self.quit_keeping_stderr(game)
 
     def quit_keeping_stderr(self, game):

@@ -1,14 +1,21 @@
 // The process on Linux (platform.h): SDL 1.2 has no main wrapper here, and
-// the launcher script has chosen the working folder.
+// the launcher script, when there is one, has chosen the working folder.
 #include "platform.h"
+#include "programfolder.h"
 
 #include <SDL.h>
 
 #include <cstdlib>
+#include <iostream>
 #include <sys/resource.h>
 
-int startProcess(int /*argc*/, char* /*argv*/[], eStartSDL startSDL,
-                 const ProgramFolder& /*folder*/) {
+int startProcess(int argc, char* argv[], eStartSDL startSDL, const ProgramFolder& folder) {
+    // Installed, the launcher has entered the folder and passes none on; in
+    // a build tree the program does what the launcher would for the options
+    // that need a folder, and says which arguments it does not use.
+    if (const int status = enterNamedFolder(argc, argv, folder, std::cerr)) {
+        return status;
+    }
     // Without a display SDL would quietly fall back to drawing in the
     // terminal. Ask for a window unless the player chose a driver: no display
     // then means the screen's error and status 1.
