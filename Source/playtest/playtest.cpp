@@ -11,7 +11,10 @@
 #include "stagecheck.h"
 #include "stagewatch.h"
 
-#include <SDL.h>
+// Not SDL.h, whose SDL_main would meet the game's (main_jogo.h) on Windows.
+#include <SDL_events.h>
+#include <SDL_timer.h>
+#include <SDL_video.h>
 
 #include <algorithm>
 #include <chrono>
