@@ -617,8 +617,7 @@ std::string matchClosely(const std::string& name, eMatch match) {
         const std::string part =
             name.substr(from, slash == std::string::npos ? slash : slash - from);
         const std::string prefix = from == 0 ? "" : path + "/";
-        if (part.empty() || part == "." || part == ".." ||
-            (pathExists(prefix + part) && namedExactly(prefix + part))) {
+        if (part.empty() || part == "." || part == ".." || pathExists(prefix + part)) {
             path = prefix + part;
         } else if (part.size() > kLongestPart) {
             return "";

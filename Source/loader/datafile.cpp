@@ -11,8 +11,6 @@ struct Kept {
 };
 Kept kept;
 
-int exactNames = 0; // ExactNamesOnly alive
-
 bool readWhole(const std::string& path, std::string& out, HeadTest wanted);
 
 } // namespace
@@ -27,19 +25,7 @@ DataFileSession::~DataFileSession() {
     }
 }
 
-ExactNamesOnly::ExactNamesOnly() {
-    ++exactNames;
-}
-
-ExactNamesOnly::~ExactNamesOnly() {
-    --exactNames;
-}
-
 bool readDataFile(const std::string& path, std::string& out, HeadTest wanted) {
-    if (exactNames > 0 && !namedExactly(path)) {
-        out.clear();
-        return false;
-    }
     if (kept.sessions == 0 || wanted != nullptr) {
         return readWhole(path, out, wanted);
     }

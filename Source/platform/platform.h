@@ -240,6 +240,20 @@ bool pathExists(const std::string& path);
 // Linux a name that opens is its entry's: there it is always true.
 bool namedExactly(const std::string& path);
 
+// While one lives, every call here that takes a path (PlainFile, pathKind,
+// pathExists, settledIdentity) takes a name that is not namedExactly as
+// missing: Windows then finds files as Linux and the browser do. jogo-check
+// reads a stage so, so that a stage made on Windows is known to play
+// everywhere; the game reads names as its system does. They nest. On Linux
+// they change nothing.
+class ExactNamesOnly {
+  public:
+    ExactNamesOnly();
+    ~ExactNamesOnly();
+    ExactNamesOnly(const ExactNamesOnly&) = delete;
+    ExactNamesOnly& operator=(const ExactNamesOnly&) = delete;
+};
+
 // Calls `each` with the names of the entries of `folder` ("." and ".." left
 // out), in the system's order, until it returns false or `most` entries have
 // been seen. False when the folder cannot be read.

@@ -346,7 +346,13 @@ class CheckTest(WineTestCase):
                 linux = linux_check(folder, parent)
                 windows = subprocess.run(["wine", exe, folder], cwd=parent, env=wine_env(None),
                                          capture_output=True, timeout=60)
-                self.assertEqual(read_text_bytes(windows.stdout), linux.stdout.decode())
+                expected, got = linux.stdout.decode(), read_text_bytes(windows.stdout)
+                if name in DEVICES:
+                    # The same lines, but what Linux finds missing is a device
+                    # here, and the note says so.
+                    self.assertIn(": note: `%s` is not a plain file" % DEVICES[name], got)
+                    expected, got = without_notes(expected), without_notes(got)
+                self.assertEqual(got, expected)
                 self.assertEqual(windows.returncode, linux.returncode)
 
     def test_every_image_kind_reads_as_on_linux(self):
@@ -378,6 +384,14 @@ class CheckTest(WineTestCase):
         self.assertEqual(out.returncode, 0, out.stdout)
         self.assertIn("jogo-check: 0 errors, 4 warnings in 3 data files and 3 images",
                       read_text_bytes(out.stdout))
+
+
+# The names of the table that are devices on Windows, as its notes quote them.
+DEVICES = {"NUL as an enemy file": "NUL", "COM1 as an image": "COM1"}
+
+
+def without_notes(report):
+    return "".join(line for line in report.splitlines(True) if ": note: " not in line)
 
 
 def linux_check(folder, cwd):

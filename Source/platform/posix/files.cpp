@@ -102,6 +102,10 @@ bool namedExactly(const std::string& /*path*/) {
     return true;
 }
 
+ExactNamesOnly::ExactNamesOnly() = default;
+
+ExactNamesOnly::~ExactNamesOnly() = default;
+
 bool forEachEntry(const std::string& folder, size_t most,
                   const std::function<bool(const std::string&)>& each) {
     DIR* dir = usable(folder) ? opendir(folder.c_str()) : nullptr;

@@ -36,6 +36,14 @@ ePathKind kindOf(HANDLE h, BY_HANDLE_FILE_INFORMATION& info) {
                                                                    : ePathKind::File;
 }
 
+int exactNames = 0; // ExactNamesOnly alive
+
+// A name the calls here take as missing: one a zero byte would cut, or, while
+// an ExactNamesOnly lives, one Linux would not find.
+bool unusable(const std::string& path) {
+    return !usableName(path) || (exactNames > 0 && !namedExactly(path));
+}
+
 struct Handle {
     HANDLE h;
     ~Handle() {
@@ -67,7 +75,7 @@ bool FileIdentity::operator==(const FileIdentity& o) const {
 }
 
 bool settledIdentity(const std::string& path, FileIdentity& out) {
-    if (!usableName(path)) {
+    if (unusable(path)) {
         return false;
     }
     Handle file{openToLook(path)};
@@ -92,7 +100,7 @@ bool settledIdentity(const std::string& path, FileIdentity& out) {
 }
 
 PlainFile::PlainFile(const std::string& path) {
-    if (!usableName(path)) {
+    if (unusable(path)) {
         return;
     }
     // A folder does not open without FILE_FLAG_BACKUP_SEMANTICS; a device
@@ -135,7 +143,7 @@ long long PlainFile::read(char* to, size_t size) {
 }
 
 ePathKind pathKind(const std::string& path) {
-    if (!usableName(path)) {
+    if (unusable(path)) {
         return ePathKind::Missing;
     }
     Handle h{openToLook(path)};
@@ -144,8 +152,7 @@ ePathKind pathKind(const std::string& path) {
 }
 
 bool pathExists(const std::string& path) {
-    return usableName(path) &&
-           GetFileAttributesW(wideName(path).c_str()) != INVALID_FILE_ATTRIBUTES;
+    return !unusable(path) && GetFileAttributesW(wideName(path).c_str()) != INVALID_FILE_ATTRIBUTES;
 }
 
 bool namedExactly(const std::string& path) {
@@ -174,6 +181,14 @@ bool namedExactly(const std::string& path) {
         }
         from = slash + 1;
     }
+}
+
+ExactNamesOnly::ExactNamesOnly() {
+    ++exactNames;
+}
+
+ExactNamesOnly::~ExactNamesOnly() {
+    --exactNames;
 }
 
 bool forEachEntry(const std::string& folder, size_t most,
