@@ -9,7 +9,8 @@
 #include <SDL.h>
 
 int main(int argc, char* argv[]) {
-    const ProgramFolder stage{"jogo", "stage", {kStageFile, kPlayerFile}, {"--start-at"}};
+    const ProgramFolder stage{
+        "jogo", "stage", {kStageFile, kPlayerFile}, {"--start-at", "--record", "--replay"}};
     if (const int status = startProcess(argc, argv, eStartSDL::Yes, stage)) {
         return status;
     }

@@ -187,6 +187,29 @@ class PlainFile {
     uint64_t mSize = 0;
 };
 
+// A file written from its start: created, or emptied when it is there. Each
+// write goes straight to the system (the program keeps nothing back), so
+// what was written is on disk even when the program then crashes or a signal
+// ends it. A name that leads to a folder or a device is refused.
+class WrittenFile {
+  public:
+    explicit WrittenFile(const std::string& path);
+    ~WrittenFile();
+    WrittenFile(const WrittenFile&) = delete;
+    WrittenFile& operator=(const WrittenFile&) = delete;
+
+    // False, with the reason in lastSystemError(), when it could not be made.
+    bool isOpen() const { return mHandle != kClosed; }
+
+    // Writes all `size` bytes of `data` after what was written before; false
+    // (the reason in lastSystemError()) when the system takes less.
+    bool write(const char* data, size_t size);
+
+  private:
+    static constexpr intptr_t kClosed = -1;
+    intptr_t mHandle = kClosed;
+};
+
 enum class ePathKind { Missing, File, Folder, Other };
 
 // What `path` names, following links. Missing covers every path the system

@@ -7,6 +7,7 @@
 #include "main_jogo.h"
 #include "platform.h"
 #include "readwatch.h"
+#include "replayrun.h"
 #include "stage.h"
 #include "stagecheck.h"
 #include "stagewatch.h"
@@ -22,7 +23,8 @@
 
 namespace {
 
-const char* const kUsage = "usage: jogo [--watch] [--start-at SECONDS]";
+const char* const kUsage =
+    "usage: jogo [--watch] [--start-at SECONDS] | --record FILE | --replay FILE [--verify]";
 
 const char* const kHelp =
     "Plays the stage in the working directory (data/fase1.txt and the files it names).\n"
@@ -35,6 +37,10 @@ const char* const kHelp =
     "  --start-at SECONDS  start the stage as it is SECONDS after its start (whole\n"
     "                      or decimal, such as 40 or 12.5; 0 to 86400): the scenery\n"
     "                      at its row, the enemies due earlier already falling\n"
+    "  --record FILE       write the run to FILE as you play (a replay)\n"
+    "  --replay FILE       play the replay in FILE back in the window; Escape ends it\n"
+    "  --verify            with --replay: no window, as fast as it goes; exit 0 when\n"
+    "                      the game prints the lines recorded, 1 at the first difference\n"
     "  -h, --help          print this help\n";
 
 // A file that changed is read again once nothing has changed for this long:
@@ -104,8 +110,8 @@ class Playtest {
         if (mOptions.watch) {
             mWatch = std::make_unique<StageWatch>(kSettle);
             if (!mWatch->ok()) {
-                std::cerr << "jogo: --watch: cannot watch the stage's files: "
-                          << lastSystemError() << std::endl;
+                std::cerr << "jogo: --watch: cannot watch the stage's files: " << lastSystemError()
+                          << std::endl;
             }
             names.files.insert(names.files.begin(), {kStageFile, kPlayerFile});
             mWatch->watch(names.files);
@@ -231,11 +237,37 @@ int readPlaytestOptions(int argc, char* argv[], PlaytestOptions& options, std::o
                 return 2;
             }
             options.startAt = true;
+        } else if (arg == "--record" || arg == "--replay" || arg.rfind("--record=", 0) == 0 ||
+                   arg.rfind("--replay=", 0) == 0) {
+            const std::string name = arg.substr(0, 8);
+            const bool joined = arg.size() > 8;
+            if ((!joined && i + 1 >= argc) || (joined && arg.size() == 9)) {
+                err << "jogo: " << name << " needs a file\n" << kUsage << std::endl;
+                return 2;
+            }
+            (name == "--record" ? options.record : options.replay) =
+                joined ? arg.substr(9) : argv[++i];
+        } else if (arg == "--verify") {
+            options.verify = true;
         } else if (arg == "-h" || arg == "--help") {
             options.help = true;
         }
         // Anything else is left alone, as the game always has: the launcher
         // is the one that turns down what it does not know.
+    }
+    const char* clash = nullptr;
+    if (options.verify && options.replay.empty()) {
+        clash = "--verify goes with --replay FILE";
+    } else if (!options.record.empty() && !options.replay.empty()) {
+        clash = "--record and --replay do not go together";
+    } else if ((!options.record.empty() || !options.replay.empty()) &&
+               (options.watch || options.startAt)) {
+        // A run is recorded and replayed whole, from the stage's start.
+        clash = "--record and --replay go with no --watch or --start-at";
+    }
+    if (clash != nullptr) {
+        err << "jogo: " << clash << "\n" << kUsage << std::endl;
+        return 2;
     }
     return 0;
 }
@@ -248,6 +280,12 @@ int playtestMain(int argc, char* argv[]) {
     if (options.help) {
         std::cout << kUsage << "\n" << kHelp << std::flush;
         return 0;
+    }
+    if (!options.record.empty()) {
+        std::exit(recordGame(options.record));
+    }
+    if (!options.replay.empty()) {
+        std::exit(replayGame(options.replay, options.verify));
     }
     if (!options.watch && !options.startAt) {
         return SDL_main(argc, argv); // the game as it always was
