@@ -70,18 +70,19 @@ int LineTap::overflow(int c) {
         return traits_type::not_eof(c);
     }
     keep(static_cast<char>(c));
-    return mOut->sputc(static_cast<char>(c));
+    // A stream without a buffer (a silenced one) drops what is written.
+    return mOut != nullptr ? mOut->sputc(static_cast<char>(c)) : c;
 }
 
 std::streamsize LineTap::xsputn(const char* s, std::streamsize n) {
     for (std::streamsize i = 0; i < n; ++i) {
         keep(s[i]);
     }
-    return mOut->sputn(s, n);
+    return mOut != nullptr ? mOut->sputn(s, n) : n;
 }
 
 int LineTap::sync() {
-    return mOut->pubsync();
+    return mOut != nullptr ? mOut->pubsync() : 0;
 }
 
 void shipPixel(Control& control, int& x, int& y) {

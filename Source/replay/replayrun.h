@@ -28,7 +28,8 @@ class Control;
 
 // Copies everything written to a stream on to where it went before, and
 // keeps the lines written meanwhile (the game's lines of a frame). The
-// stream writes as before when it ends.
+// stream writes as before when it ends. A stream without a buffer, which
+// drops what it is given, keeps dropping it.
 class LineTap : public std::streambuf {
   public:
     explicit LineTap(std::ostream& stream);
