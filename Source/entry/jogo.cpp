@@ -9,8 +9,11 @@
 #include <SDL.h>
 
 int main(int argc, char* argv[]) {
-    const ProgramFolder stage{
-        "jogo", "stage", {kStageFile, kPlayerFile}, {"--start-at", "--record", "--replay"}};
+    const ProgramFolder stage{"jogo",
+                              "stage",
+                              {kStageFile, kPlayerFile},
+                              {"--start-at", "--record", "--replay"},
+                              {"--record", "--replay"}};
     if (const int status = startProcess(argc, argv, eStartSDL::Yes, stage)) {
         return status;
     }

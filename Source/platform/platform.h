@@ -118,6 +118,7 @@ struct ProgramFolder {
     const char* kind;                // "stage": "not a stage folder, missing file: ..."
     std::vector<std::string> needs;  // "data/fase1.txt", ...
     std::vector<std::string> valued; // options followed by a value: "--start-at"
+    std::vector<std::string> paths;  // of those, the ones whose value names a file: "--record"
 };
 
 // What a program's process entry does before anything else. On Linux: asks
