@@ -429,6 +429,29 @@ TEST_F(ReplayRunTest, TheSeamsAreTheGamesOwnAgainAfterwards) {
     EXPECT_EQ(RunReplayer::active(), nullptr);
 }
 
+TEST(RunRecorderTest, RecordsIntoAPlainFileOnly) {
+    ScratchDir dir;
+    const struct {
+        const char* path;
+        const char* failure;
+    } cases[] = {
+        {"data", "not a plain file"},
+        {"/dev/null", "not a plain file"},
+        {"no/such/folder/run.txt", "No such file or directory"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path);
+        RunRecorder recorder(c.path);
+        EXPECT_FALSE(recorder.ok());
+        EXPECT_EQ(recorder.failure(), c.failure);
+        EXPECT_EQ(RunRecorder::active(), nullptr) << "no seam taken";
+    }
+    const ChildResult r = runChild([] { std::exit(recordGame("data")); });
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(gameLines(r.err), "jogo: cannot record to data: not a plain file\n");
+    EXPECT_EQ(r.out, "") << "nothing loads";
+}
+
 TEST(LineTapTest, PassesEverythingOnAndKeepsWholeLines) {
     std::ostringstream out;
     {

@@ -39,6 +39,13 @@ int replayerColumn() {
     return replayer->column();
 }
 
+// A recording goes to a plain file, new or old; never into a folder, a
+// FIFO or a device.
+bool recordableAt(const std::string& path) {
+    const ePathKind kind = pathKind(path);
+    return kind == ePathKind::File || kind == ePathKind::Missing;
+}
+
 std::string quoted(const std::string& text) {
     return "'" + text + "'";
 }
@@ -93,9 +100,10 @@ void shipPixel(Control& control, int& x, int& y) {
 
 // --- RunRecorder -----------------------------------------------------------
 
-RunRecorder::RunRecorder(const std::string& path) : mPath(path), mFile(path) {
+RunRecorder::RunRecorder(const std::string& path)
+    : mPath(path), mFile(recordableAt(path) ? path : std::string()) {
     if (!mFile.isOpen()) {
-        mFailure = lastSystemError();
+        mFailure = recordableAt(path) ? lastSystemError() : "not a plain file";
         return;
     }
     recorder = this;
