@@ -16,7 +16,8 @@
 #                         Windows into build/windows/ (SDL and SDL_image built once into
 #                         WINDOWS_CACHE; SDL_image's tarball from WINDOWS_SOURCES)
 #   make windows-package  the Windows zip and installer, in build/windows-package/
-#   make windows-test     play the Windows build under wine in a private Xvfb
+#   make windows-test     play the Windows build under wine in a private Xvfb (make test does)
+#   make windows-bench    its frame rate and start-up under wine beside the native build's
 
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 TEST_DIR := build/test
@@ -32,9 +33,9 @@ deps:
 	@sh tools/install-deps.sh
 
 # A short fuzz of every reader, the browser build's tests, then the suite
-# (whose summary closes the run); the suite checks the Debian package, so that
-# is built first.
-test: test-build fuzz-build package
+# (whose summary closes the run); the suite checks the Debian package and
+# plays the Windows build under wine, so those are built first.
+test: test-build fuzz-build package windows-package
 	sh fuzz/run.sh $(FUZZ_DIR) 30
 	$(MAKE) --no-print-directory web-test
 	cd $(TEST_DIR) && ctest --output-on-failure --timeout 600
@@ -42,7 +43,7 @@ test: test-build fuzz-build package
 # The quick loop for a change to the game: the same sanitized build, its unit
 # and end-to-end tests, none of the fuzzing, packaging, browser or soak runs.
 check: test-build
-	cd $(TEST_DIR) && ctest --output-on-failure --timeout 600 -j $(JOBS) -LE "soak|install"
+	cd $(TEST_DIR) && ctest --output-on-failure --timeout 600 -j $(JOBS) -LE "soak|install|windows"
 
 test-build: deps
 	cmake -S . -B $(TEST_DIR) -DCMAKE_BUILD_TYPE=RelWithDebInfo \
@@ -149,14 +150,15 @@ WINDOWS_CACHE ?= $(or $(XDG_CACHE_HOME),$(HOME)/.cache)/jogo-windows
 WINDOWS_DIR := build/windows
 WINDOWS_PACKAGE_DIR := build/windows-package
 
-.PHONY: windows windows-deps windows-package windows-test
+.PHONY: windows windows-deps windows-package windows-test windows-bench
 
 windows-deps:
 	@sh tools/install-deps.sh windows
 
 windows: windows-deps
-	prefix=$$(sh tools/windows/deps.sh "$(WINDOWS_CACHE)" "$(WINDOWS_SOURCES)" | tail -n 1) && \
-	cmake -S . -B $(WINDOWS_DIR) -DCMAKE_BUILD_TYPE=Release -DJOGO_WERROR=ON -DJOGO_TESTS=OFF \
+	built=$$(sh tools/windows/deps.sh "$(WINDOWS_CACHE)" "$(WINDOWS_SOURCES)") && \
+	prefix=$$(echo "$$built" | tail -n 1) && \
+	cmake -S . -B $(WINDOWS_DIR) -DCMAKE_BUILD_TYPE=Release -DJOGO_WERROR=ON -DJOGO_TESTS=ON -DJOGO_BENCH=ON \
 	      -DCMAKE_TOOLCHAIN_FILE=$(CURDIR)/tools/windows/mingw-w64-x86_64.cmake \
 	      -DJOGO_WINDOWS_PREFIX="$$prefix"
 	cmake --build $(WINDOWS_DIR) --parallel $(JOBS)
@@ -164,5 +166,11 @@ windows: windows-deps
 windows-package: windows
 	python3 tools/windows/package.py --build $(WINDOWS_DIR) --out $(WINDOWS_PACKAGE_DIR)
 
-windows-test: windows-package
-	python3 -m unittest discover -s tests/windows -t . -v
+windows-test: test-build windows-package
+	cd $(TEST_DIR) && ctest --output-on-failure --timeout 600 -L windows
+
+# Frames per second under wine against the same loop's floor, and start-up
+# beside the native build's, in one run (bench/wine.sh).
+windows-bench: windows $(RELEASE_DIR)/CMakeCache.txt
+	cmake --build $(RELEASE_DIR) --parallel $(JOBS)
+	sh bench/wine.sh $(RELEASE_DIR) $(WINDOWS_DIR)

@@ -7,6 +7,7 @@
 // Usage: frame_fps [DIR] [ROUNDS] [MS_PER_ROUND] -- run with DIR holding data/.
 
 #include "jogo.h"
+#include "platform.h"
 
 #include <SDL.h>
 
@@ -14,8 +15,6 @@
 #include <cstdlib>
 #include <iostream>
 #include <sstream>
-#include <sys/resource.h>
-#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -56,16 +55,19 @@ std::vector<Blit> lastFrameBlits(Control& control) {
 
 int main(int argc, char* argv[]) {
     const Clock::time_point start = Clock::now();
-    if (argc > 1 && chdir(argv[1]) != 0) {
-        std::cerr << "frame_fps: cannot enter " << argv[1] << std::endl;
+    WorkingFolderChange folder;
+    std::string why;
+    if (argc > 1 && !folder.enter(argv[1], why)) {
+        std::cerr << "frame_fps: " << why << std::endl;
         return 1;
     }
+    folder.keep();
     const int rounds = argc > 2 ? std::atoi(argv[2]) : 6;
     const double roundSeconds = (argc > 3 ? std::atoi(argv[3]) : 1000) / 1000.0;
 
     std::ostringstream quiet;
     std::streambuf* log = std::cout.rdbuf(quiet.rdbuf());
-    SDL_Init(SDL_INIT_NOPARACHUTE);
+    SDL_Init(SDL_INIT_NOPARACHUTE); // again, harmless, where SDL's main wrapper did
     Jogo game;
     game.frame();
     const double startup = secondsSince(start);
@@ -101,13 +103,11 @@ int main(int argc, char* argv[]) {
     }
     std::cout.rdbuf(log);
 
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
     const double gameFps = static_cast<double>(gameFrames) / gameTime;
     const double floorFps = static_cast<double>(floorFrames) / floorTime;
     std::cout << "driver=" << (std::getenv("SDL_VIDEODRIVER") ? std::getenv("SDL_VIDEODRIVER") : "")
               << " game_fps=" << gameFps << " floor_fps=" << floorFps
               << " ratio=" << gameFps / floorFps << " startup_ms=" << startup * 1000.0
-              << " peak_rss_mb=" << static_cast<double>(usage.ru_maxrss) / 1024.0 << std::endl;
+              << " peak_rss_mb=" << peakMemoryMb() << std::endl;
     std::exit(0); // like the game: SDL goes down with the process
 }

@@ -20,7 +20,7 @@ fi
 # The Windows build and its tests only when asked (`install-deps.sh windows`):
 # the cross compiler, wine to run what it makes, NSIS for the installer, zip.
 if [ "${1:-}" = windows ]; then
-    packages="cmake python3 g++-mingw-w64-x86-64 libz-mingw-w64-dev wine wine64 nsis zip
+    packages="cmake python3 g++-mingw-w64-x86-64 libz-mingw-w64-dev wine wine64 nsis zip googletest
               dpkg-dev patch make xvfb xdotool x11-apps imagemagick libx11-dev"
 fi
 

@@ -404,7 +404,8 @@ std::string matchIgnoringCase(const std::string& name) {
         const std::string part =
             name.substr(from, slash == std::string::npos ? slash : slash - from);
         const std::string prefix = from == 0 ? "" : path + "/";
-        if (part.empty() || part == "." || part == ".." || pathExists(prefix + part)) {
+        if (part.empty() || part == "." || part == ".." ||
+            (pathExists(prefix + part) && namedExactly(prefix + part))) {
             path = prefix + part;
         } else {
             std::string best;

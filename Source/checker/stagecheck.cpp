@@ -473,6 +473,7 @@ StageCheck checkStageFolder(bool keepBackground) {
         ~Watching() { setReadWatcher(previous); }
     } watching{setReadWatcher(&checker)};
     ImageLoadSession decodeOnce; // as the game loads a stage
+    ExactNamesOnly everywhere;   // names as Linux and the browser read them
     checker.checkStage();
     checker.checkPlayer();
     return result;

@@ -11,6 +11,8 @@ struct Kept {
 };
 Kept kept;
 
+int exactNames = 0; // ExactNamesOnly alive
+
 FileReadWitness witness = nullptr;
 
 bool readKept(const std::string& path, std::string& out, HeadTest wanted);
@@ -26,6 +28,14 @@ DataFileSession::~DataFileSession() {
     if (--kept.sessions == 0) {
         kept.files.clear();
     }
+}
+
+ExactNamesOnly::ExactNamesOnly() {
+    ++exactNames;
+}
+
+ExactNamesOnly::~ExactNamesOnly() {
+    --exactNames;
 }
 
 FileReadWitness setFileReadWitness(FileReadWitness w) {
@@ -45,6 +55,10 @@ bool readDataFile(const std::string& path, std::string& out, HeadTest wanted) {
 namespace {
 
 bool readKept(const std::string& path, std::string& out, HeadTest wanted) {
+    if (exactNames > 0 && !namedExactly(path)) {
+        out.clear();
+        return false;
+    }
     if (kept.sessions == 0 || wanted != nullptr) {
         return readWhole(path, out, wanted);
     }

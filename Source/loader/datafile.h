@@ -76,6 +76,20 @@ template <typename T> class ByFileIdentity {
     std::unordered_map<std::string, std::pair<FileIdentity, T>> mKept;
 };
 
+// While one lives, readDataFile takes a file as missing unless its name is
+// the file's own, byte for byte (namedExactly, platform.h): a name in another
+// case, or with `\` between folders, which Windows finds but Linux and the
+// browser do not. jogo-check reads a stage so, so that a stage made on
+// Windows is known to play everywhere; the game reads names as its system
+// does. They nest.
+class ExactNamesOnly {
+  public:
+    ExactNamesOnly();
+    ~ExactNamesOnly();
+    ExactNamesOnly(const ExactNamesOnly&) = delete;
+    ExactNamesOnly& operator=(const ExactNamesOnly&) = delete;
+};
+
 // Keeps the data files read while one lives (see readDataFile). Sessions
 // nest; what they kept is dropped when the outermost one ends, so nothing is
 // held once a stage has loaded.

@@ -138,6 +138,10 @@ int startProcess(int argc, char* argv[], eStartSDL startSDL, const ProgramFolder
 // it can (0 on Windows, whose SDL refuses the whole SDL_Init with it).
 uint32_t eventThreadFlag();
 
+// The most memory the process has held so far, in MiB: its peak resident set
+// on Linux, its peak working set on Windows. For the benchmarks.
+double peakMemoryMb();
+
 // --- Files and folders ---------------------------------------------------
 // Paths are as the data files and the command line give them, bytes with `/`
 // (or, on Windows, `\` too) between folders; on Windows they are UTF-8.
@@ -220,6 +224,12 @@ ePathKind pathKind(const std::string& path);
 // True when `path` itself exists, a link counting as there even when what it
 // points to is not.
 bool pathExists(const std::string& path);
+
+// True when each part of `path` between `/` is the name of its entry byte for
+// byte. Windows' file systems find a name in another case, and take `\`
+// between folders: there a part that only so finds its entry is false. On
+// Linux a name that opens is its entry's: there it is always true.
+bool namedExactly(const std::string& path);
 
 // Calls `each` with the names of the entries of `folder` ("." and ".." left
 // out), in the system's order, until it returns false or `most` entries have

@@ -6,6 +6,8 @@
 ;   makensis -DVERSION=0.1.0 -DSOURCE=<the folder> -DOUTFILE=<setup.exe> jogo.nsi
 
 Unicode true
+; A 64-bit installer, as the game is (and wine without 32-bit support runs it).
+Target amd64-unicode
 SetCompressor /SOLID lzma
 RequestExecutionLevel user
 ManifestDPIAware true

@@ -7,17 +7,19 @@ they load (found by reading their imports, from the libraries' prefix and
 the cross compiler's own folders), the stage under data/, the icon, a short
 read-me and the licences; the zip holds that folder, and jogo-<version>-setup.exe
 (NSIS, tools/windows/jogo.nsi) installs the same files for the current user.
-Standard library only, besides the cross compiler's objdump and makensis.
+Standard library only, besides the cross compiler's objdump and strip, and
+makensis.
 """
 
 import argparse
 import os
 import re
 import shutil
-import struct
 import subprocess
 import sys
 import zipfile
+
+from ico import write_ico
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 ROOT = os.path.dirname(os.path.dirname(HERE))
@@ -79,25 +81,6 @@ def needed_dlls(programs, folders):
     return sorted(seen.values())
 
 
-def write_ico(pngs, out):
-    """An .ico holding the PNG icons as they are (Windows Vista and later read them)."""
-    entries = []
-    for path in pngs:
-        with open(path, "rb") as f:
-            data = f.read()
-        width, height = struct.unpack(">II", data[16:24])
-        entries.append((width, height, data))
-    header = struct.pack("<HHH", 0, 1, len(entries))
-    offset = len(header) + 16 * len(entries)
-    directory = b""
-    for width, height, data in entries:
-        directory += struct.pack("<BBBBHHII", width % 256, height % 256, 0, 0, 1, 32, len(data),
-                                 offset)
-        offset += len(data)
-    with open(out, "wb") as f:
-        f.write(header + directory + b"".join(d for _, _, d in entries))
-
-
 README = """Jogo {version} for Windows (64-bit)
 ==================================
 
@@ -140,10 +123,13 @@ def build_folder(build, out, name):
         shutil.copy2(p, folder)
     for dll in needed_dlls(programs, [os.path.join(prefix, "bin")] + gcc_folders()):
         shutil.copy2(dll, folder)
+    # Debugging symbols stay in the build: a player's download is a third the size.
+    shipped = [os.path.join(folder, f) for f in os.listdir(folder) if f.endswith((".exe", ".dll"))]
+    subprocess.run([f"{HOST}-strip", "--strip-unneeded"] + shipped, check=True)
     shutil.copytree(os.path.join(ROOT, "data"), os.path.join(folder, "data"))
     icons = os.path.join(ROOT, "packaging", "icons")
-    write_ico([os.path.join(icons, s, "jogo.png") for s in sorted(os.listdir(icons),
-              key=lambda s: int(s.split("x")[0]))], os.path.join(folder, "jogo.ico"))
+    write_ico([os.path.join(icons, s, "jogo.png") for s in os.listdir(icons)],
+              os.path.join(folder, "jogo.ico"))
     with open(os.path.join(folder, "README.txt"), "w", encoding="utf-8", newline="\r\n") as f:
         f.write(README.format(version=version()))
     licences = os.path.join(folder, "licences")
@@ -151,6 +137,9 @@ def build_folder(build, out, name):
     shutil.copy2(os.path.join(ROOT, "packaging", "copyright"), os.path.join(licences, "jogo.txt"))
     for source, text in licence_files(prefix):
         shutil.copy2(source, os.path.join(licences, text))
+    # winpthread, linked into each program, from the cross compiler's runtime.
+    shutil.copy2("/usr/share/doc/mingw-w64-x86-64-dev/copyright",
+                 os.path.join(licences, "mingw-w64-runtime.txt"))
     return folder
 
 

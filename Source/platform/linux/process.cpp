@@ -5,6 +5,7 @@
 #include <SDL.h>
 
 #include <cstdlib>
+#include <sys/resource.h>
 
 int startProcess(int /*argc*/, char* /*argv*/[], eStartSDL startSDL,
                  const ProgramFolder& /*folder*/) {
@@ -20,4 +21,10 @@ int startProcess(int /*argc*/, char* /*argv*/[], eStartSDL startSDL,
 
 uint32_t eventThreadFlag() {
     return SDL_INIT_EVENTTHREAD;
+}
+
+double peakMemoryMb() {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return static_cast<double>(usage.ru_maxrss) / 1024.0;
 }

@@ -136,6 +136,10 @@ bool pathExists(const std::string& path) {
     return usable(path) && lstat(path.c_str(), &st) == 0;
 }
 
+bool namedExactly(const std::string& /*path*/) {
+    return true;
+}
+
 bool forEachEntry(const std::string& folder, size_t most,
                   const std::function<bool(const std::string&)>& each) {
     DIR* dir = usable(folder) ? opendir(folder.c_str()) : nullptr;

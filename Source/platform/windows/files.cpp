@@ -188,6 +188,34 @@ bool pathExists(const std::string& path) {
            GetFileAttributesW(wideName(path).c_str()) != INVALID_FILE_ATTRIBUTES;
 }
 
+bool namedExactly(const std::string& path) {
+    if (!usableName(path)) {
+        return false;
+    }
+    // The entry the system finds for each part, by the name it has on disk.
+    size_t from = 0;
+    for (;;) {
+        const size_t slash = path.find('/', from);
+        const size_t end = slash == std::string::npos ? path.size() : slash;
+        const std::string part = path.substr(from, end - from);
+        if (!part.empty() && part != "." && part != ".." && !(from == 0 && isAbsolutePath(path))) {
+            WIN32_FIND_DATAW found;
+            HANDLE search = FindFirstFileW(wideName(path.substr(0, end)).c_str(), &found);
+            if (search == INVALID_HANDLE_VALUE) {
+                return false;
+            }
+            FindClose(search);
+            if (utf8Name(found.cFileName) != part) {
+                return false;
+            }
+        }
+        if (slash == std::string::npos) {
+            return true;
+        }
+        from = slash + 1;
+    }
+}
+
 bool forEachEntry(const std::string& folder, size_t most,
                   const std::function<bool(const std::string&)>& each) {
     if (!usableName(folder)) {

@@ -8,6 +8,8 @@
 #include "windows/wide.h"
 
 #include <windows.h>
+// After windows.h, which it needs.
+#include <psapi.h>
 
 #include <iostream>
 
@@ -39,4 +41,11 @@ int startProcess(int argc, char* argv[], eStartSDL /*startSDL*/, const ProgramFo
 
 uint32_t eventThreadFlag() {
     return 0; // Windows' SDL refuses SDL_Init with SDL_INIT_EVENTTHREAD
+}
+
+double peakMemoryMb() {
+    PROCESS_MEMORY_COUNTERS counters{};
+    counters.cb = sizeof counters;
+    GetProcessMemoryInfo(GetCurrentProcess(), &counters, sizeof counters);
+    return static_cast<double>(counters.PeakWorkingSetSize) / (1024.0 * 1024.0);
 }

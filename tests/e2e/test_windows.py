@@ -1,0 +1,435 @@
+"""The Windows build (make windows-package) played under wine in a private
+Xvfb: what a Windows player gets from the zip and the installer.
+
+Paths come from the environment CTest sets (tests/e2e/CMakeLists.txt):
+
+    JOGO_WINDOWS_PACKAGE   build/windows-package: the zip and the installer
+    JOGO_WINDOWS_BUILD     build/windows: the unit tests built for Windows
+    JOGO_CHECK             the Linux stage checker, whose lines jogo-check.exe must repeat
+
+One wine prefix serves the whole module (made once, in a scratch folder); each
+test unpacks the zip afresh, so the stdout.txt and stderr.txt it looks at are
+its own.
+"""
+
+import glob
+import os
+import shutil
+import struct
+import subprocess
+import sys
+import tempfile
+import unittest
+import zipfile
+import zlib
+
+from harness import CHECK, SCREEN_H, SCREEN_W, SOURCE_DIR, E2ETestCase, wait_until, write_png
+
+PACKAGE_DIR = os.environ.get("JOGO_WINDOWS_PACKAGE") or os.path.join(
+    SOURCE_DIR, "build", "windows-package")
+
+MAGENTA, GREEN, RED = (255, 0, 255), (0, 255, 0), (255, 0, 0)
+SHIP = 40
+INIT_LINES = ["Contro:: init ok", "UI:: inicializacao ok"]
+RELEASE = "Control:: enemy on screen, time: "
+COLLISION = "Control:: NPC/PC collision"
+
+WINDOWS_BUILD = os.environ.get("JOGO_WINDOWS_BUILD") or os.path.join(SOURCE_DIR, "build",
+                                                                      "windows")
+
+_prefix = None
+
+
+def setUpModule():
+    global _prefix
+    _prefix = tempfile.mkdtemp(prefix="jogo-wine-")
+    # No display while the prefix is made: wine asks nothing then.
+    env = wine_env(None)
+    env.pop("DISPLAY", None)
+    subprocess.run(["wineboot", "-i"], env=env, check=True, timeout=300,
+                   stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    subprocess.run(["wineserver", "-w"], env=env, timeout=120)
+
+
+def tearDownModule():
+    subprocess.run(["wineserver", "-k"], env=wine_env(None), timeout=60)
+    shutil.rmtree(_prefix, ignore_errors=True)
+
+
+def wine_env(xvfb):
+    env = xvfb.env() if xvfb else dict(os.environ)
+    env.update(WINEPREFIX=os.path.join(_prefix, "prefix"), WINEDEBUG="-all",
+               WINEDLLOVERRIDES="mscoree,mshtml=")  # no Mono or Gecko to offer
+    return env
+
+
+def package_zip():
+    found = glob.glob(os.path.join(PACKAGE_DIR, "jogo-*-windows-x86_64.zip"))
+    if len(found) != 1:
+        raise AssertionError("no single Windows zip in %s: run make windows-package" % PACKAGE_DIR)
+    return found[0]
+
+
+def installer():
+    found = glob.glob(os.path.join(PACKAGE_DIR, "jogo-*-setup.exe"))
+    if len(found) != 1:
+        raise AssertionError("no single installer in %s: run make windows-package" % PACKAGE_DIR)
+    return found[0]
+
+
+def read_text(path):
+    """A file the Windows programs wrote, with its line ends as Linux has them."""
+    with open(path, "rb") as f:
+        return f.read().decode("utf-8", "replace").replace("\r\n", "\n")
+
+
+class WineProgram:
+    """A Windows program under wine. The windowed ones write their lines into
+    stdout.txt and stderr.txt beside them, which is where this reads them."""
+
+    def __init__(self, xvfb, exe, args=(), cwd=None):
+        self.xvfb = xvfb
+        self.folder = os.path.dirname(exe)
+        self.proc = subprocess.Popen(["wine", exe] + list(args), env=wine_env(xvfb),
+                                     cwd=cwd or self.folder, stdin=subprocess.DEVNULL,
+                                     stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        self.window = None
+
+    def output(self, name):
+        path = os.path.join(self.folder, name)
+        return read_text(path) if os.path.exists(path) else None
+
+    def lines(self):
+        return (self.output("stdout.txt") or "").splitlines()
+
+    def wait_line(self, prefix, timeout=30):
+        def seen():
+            return next((line for line in self.lines() if line.startswith(prefix)), None)
+        return wait_until(seen, timeout, "a line starting %r in stdout.txt" % prefix,
+                          interval=0.05)
+
+    def open_window(self, timeout=60):
+        out = self.xvfb.xdotool("search", "--sync", "--onlyvisible", "--pid", str(self.proc.pid),
+                                timeout=timeout)
+        self.window = out.split()[-1]
+        x, y, w, h = (int(v) for v in self.xvfb.helper("geometry", self.window).split())
+        if (w, h) != (SCREEN_W, SCREEN_H):
+            raise AssertionError("window is %dx%d" % (w, h))
+        self.xvfb.xdotool("windowfocus", "--sync", self.window)
+        return self.window
+
+    def find(self, tol, *colors):
+        return self.xvfb.find(self.window, tol, *["%02X%02X%02X" % c for c in colors])
+
+    def box(self, color):
+        return self.find(8, color)[0][1]
+
+    def wait_exit(self, timeout=30):
+        return self.proc.wait(timeout)
+
+    def kill(self):
+        if self.proc.poll() is None:
+            self.proc.kill()
+            self.proc.wait()
+
+
+class WineTestCase(E2ETestCase):
+    def setUp(self):
+        super().setUp()
+        self.addCleanup(lambda: subprocess.run(["wineserver", "-k"], env=wine_env(None),
+                                               timeout=60))
+        self.scratch = tempfile.mkdtemp(prefix="jogo-windows-")
+        self.addCleanup(shutil.rmtree, self.scratch, True)
+
+    def unpack(self, into="Jogo"):
+        """The zip unpacked into a folder of the scratch one; the game's folder."""
+        target = os.path.join(self.scratch, into)
+        with zipfile.ZipFile(package_zip()) as z:
+            z.extractall(target)
+        (top,) = os.listdir(target)
+        return os.path.join(target, top)
+
+    def run_windowed(self, folder, program="jogo.exe", args=()):
+        # From another folder: the program finds its own, or the one it is given.
+        p = WineProgram(self.xvfb, os.path.join(folder, program), args, cwd=self.scratch)
+        self.addCleanup(p.kill)
+        return p
+
+    def stage(self):
+        """A small stage of plain colours: a magenta ship at the bottom, a green
+        enemy out at 300 ms, a background whose rows all differ."""
+        data = self.data()
+        ship = data.sprite("ship.png", SHIP, SHIP, MAGENTA)
+        data.player([(ship, 2, 100)])
+        npc = data.enemy("npc.txt", [(data.sprite("npc.png", 40, 40, GREEN), 2, 100)])
+        data.stage(data.background(3000), [(npc, 300)])
+        return data
+
+
+class GameTest(WineTestCase):
+    def test_a_stage_folder_plays_steers_and_ends_with_escape(self):
+        game = self.run_windowed(self.unpack(), args=[self.stage().root])
+        for line in INIT_LINES:
+            game.wait_line(line)
+        game.open_window()
+        ship = wait_until(lambda: game.box(MAGENTA), 20, "the ship on screen")
+        self.assertEqual(ship[3], SCREEN_H - 1, "the ship starts at the bottom")
+        game.wait_line(RELEASE)
+        wait_until(lambda: game.box(GREEN), 20, "the enemy on screen")
+
+        self.xvfb.keydown("Left")
+        try:
+            wait_until(lambda: (game.box(MAGENTA) or ship)[0] < ship[0] - 100, 20,
+                       "the ship to move left")
+        finally:
+            self.xvfb.keyup("Left")
+
+        self.xvfb.key("Escape")
+        self.assertEqual(game.wait_exit(), 0)
+        self.assertNotIn("stderr.txt", os.listdir(game.folder),
+                         "an empty stderr.txt is removed at exit")
+        self.assertIn("Contro:: init ok", game.lines())
+
+    def test_a_collision_gives_its_line(self):
+        data = self.data()
+        ship = data.sprite("ship.png", SCREEN_W, SHIP, GREEN)
+        data.player([(ship, 2, 100)])
+        npc = data.enemy("npc.txt", [(data.sprite("npc.png", 40, 40, RED), 2, 100)])
+        data.stage(data.background(3000), [(npc, 0)])
+        game = self.run_windowed(self.unpack(), args=[data.root])
+        game.wait_line(COLLISION, timeout=40)
+        game.open_window()
+        self.xvfb.key("Escape")
+        self.assertEqual(game.wait_exit(), 0)
+
+    def test_the_zip_in_a_folder_with_a_space_plays_its_own_stage(self):
+        folder = self.unpack("My Games")
+        self.assertIn(" ", folder)
+        game = self.run_windowed(folder)
+        game.wait_line("UI:: inicializacao ok")
+        game.open_window()
+        # The shipped stage: scenery over the whole window, not a black one.
+        black, = game.find(0, (0, 0, 0))
+        self.assertLess(black[0], SCREEN_W * SCREEN_H // 10)
+        self.xvfb.key("Escape")
+        self.assertEqual(game.wait_exit(), 0)
+
+    def test_a_broken_stage_writes_its_line_into_stderr_txt(self):
+        data = self.stage()
+        os.unlink(data.path("data/npc.txt"))
+        game = self.run_windowed(self.unpack(), args=[data.root])
+        self.assertEqual(game.wait_exit(), 1)
+        self.assertEqual(game.output("stderr.txt"), "NPC:: error on file: data/npc.txt\n")
+
+    def test_the_frame_tables_fatal_line_goes_to_stdout_txt(self):
+        data = self.stage()
+        os.unlink(data.path("data/npc.png"))
+        game = self.run_windowed(self.unpack(), args=[data.root])
+        self.assertEqual(game.wait_exit(), 1)
+        self.assertEqual(game.lines()[-1], "SpriteBase:: Error getting spritedata/npc.png")
+        self.assertNotIn("stderr.txt", os.listdir(game.folder))
+
+    def test_a_folder_that_is_no_stage_is_said_and_nothing_starts(self):
+        folder = self.unpack()
+        empty = os.path.join(self.scratch, "empty")
+        os.mkdir(empty)
+        cases = [
+            ([os.path.join(self.scratch, "nowhere")], "jogo: no such folder: "),
+            ([os.path.join(folder, "README.txt")], "jogo: not a folder: "),
+            ([empty], "jogo: not a stage folder, missing file: "),
+        ]
+        for args, line in cases:
+            with self.subTest(line):
+                game = self.run_windowed(folder, args=args)
+                self.assertEqual(game.wait_exit(), 1)
+                self.assertTrue(game.output("stderr.txt").startswith(line),
+                                game.output("stderr.txt"))
+                os.unlink(os.path.join(folder, "stderr.txt"))
+
+    def test_watch_reloads_an_edited_enemy_and_plays_it(self):
+        data = self.stage()
+        data.sprite("red.png", 40, 40, RED)
+        game = self.run_windowed(self.unpack(), args=["--watch", data.root])
+        game.wait_line("Playtest:: watching 6 files")
+        game.open_window()
+        wait_until(lambda: game.box(GREEN), 20, "the green enemy on screen")
+        # Saved as editors save: a new file renamed over the old one.
+        with open(data.path("data/npc.txt.new"), "w") as f:
+            f.write("straight none 0 none 1000 100 1\n1\ndata/red.png 2 100\n")
+        os.replace(data.path("data/npc.txt.new"), data.path("data/npc.txt"))
+        game.wait_line("Playtest:: reloaded, stage from 0 ms")
+        wait_until(lambda: game.box(RED), 20, "the red enemy of the edited file")
+        self.xvfb.key("Escape")
+        self.assertEqual(game.wait_exit(), 0)
+
+    def test_device_names_and_odd_paths_are_refused_with_the_games_line(self):
+        folder = self.unpack()
+        for name in ("CON", "NUL", "COM1", "data/CON.png", "data/npc.png:x", "data/" + "n" * 300,
+                     "data/" + "d/" * 200 + "npc.png"):
+            with self.subTest(name):
+                data = self.stage()
+                with open(data.path("data/npc.txt")) as f:
+                    text = f.read().replace("data/npc.png", name)
+                with open(data.path("data/npc.txt"), "w") as f:
+                    f.write(text)
+                game = self.run_windowed(folder, args=[data.root])
+                self.assertEqual(game.wait_exit(), 1)
+                self.assertEqual(game.lines()[-1], "SpriteBase:: Error getting sprite" + name)
+
+    def test_the_demo_runs_and_any_key_ends_it(self):
+        demo = self.run_windowed(self.unpack(), "jogo-demo.exe")
+        demo.open_window()
+        self.xvfb.key("space")
+        self.assertEqual(demo.wait_exit(), 0)
+
+
+def crafted_png(path, width, height):
+    """A 1x1 RGBA PNG whose header says width x height."""
+    write_png(path, 1, [bytes([0, 255, 0, 255])], alpha=True)
+    with open(path, "rb") as f:
+        png = bytearray(f.read())
+    png[16:24] = struct.pack(">II", width, height)
+    png[29:33] = struct.pack(">I", zlib.crc32(bytes(png[12:29])))
+    with open(path, "wb") as f:
+        f.write(png)
+
+
+class CheckTest(WineTestCase):
+    """jogo-check.exe says what the Linux checker says of the same folders,
+    names that only Windows would find included, so a stage checked on Windows
+    plays everywhere."""
+
+    def broken_folders(self):
+        def stage(change):
+            data = self.stage()
+            change(data)
+            return data.root
+
+        def rewrite(path, old, new):
+            def change(data):
+                with open(data.path(path)) as f:
+                    text = f.read()
+                with open(data.path(path), "w") as f:
+                    f.write(text.replace(old, new))
+            return change
+
+        def cut(data):
+            with open(data.path("data/npc.png"), "rb") as f:
+                head = f.read(40)
+            with open(data.path("data/npc.png"), "wb") as f:
+                f.write(head)
+
+        return [
+            ("clean", stage(lambda d: None)),
+            ("a missing image", stage(lambda d: os.unlink(d.path("data/npc.png")))),
+            ("an image cut short", stage(cut)),
+            ("a folder as an image", stage(lambda d: (os.unlink(d.path("data/npc.png")),
+                                                      os.mkdir(d.path("data/npc.png"))))),
+            ("a size SDL cannot count", stage(lambda d: crafted_png(d.path("data/npc.png"),
+                                                                    16383, 65535))),
+            ("a name in another case", stage(rewrite("data/npc.txt", "data/npc.png",
+                                                     "data/NPC.png"))),
+            ("backslashes between folders", stage(rewrite("data/npc.txt", "data/npc.png",
+                                                          "data\\npc.png"))),
+            ("a device name", stage(rewrite("data/npc.txt", "data/npc.png", "data/CON.png"))),
+            ("NUL as an enemy file", stage(rewrite("data/fase1.txt", "data/npc.txt", "NUL"))),
+            ("COM1 as an image", stage(rewrite("data/npc.txt", "data/npc.png", "COM1"))),
+            ("a colon in a name", stage(rewrite("data/npc.txt", "data/npc.png", "data/npc.png:x"))),
+            ("a count past the records", stage(rewrite("data/npc.txt", "\n1\n", "\n3\n"))),
+        ]
+
+    def test_the_broken_folder_table_gets_the_linux_lines(self):
+        exe = os.path.join(self.unpack(), "jogo-check.exe")
+        for name, root in self.broken_folders():
+            with self.subTest(name):
+                parent, folder = os.path.split(root)
+                linux = linux_check(folder, parent)
+                windows = subprocess.run(["wine", exe, folder], cwd=parent, env=wine_env(None),
+                                         capture_output=True, timeout=60)
+                self.assertEqual(read_text_bytes(windows.stdout), linux.stdout.decode())
+                self.assertEqual(windows.returncode, linux.returncode)
+
+    def test_every_image_kind_reads_as_on_linux(self):
+        """SDL_image's decoders, cross-built, against Debian's: one stage whose
+        ship has a frame of each kind the game loads."""
+        data = self.stage()
+        made = subprocess.run([sys.executable, os.path.join(SOURCE_DIR, "tests", "support",
+                                                            "make_images.py"),
+                               data.path("data/kinds")], check=True, capture_output=True,
+                              text=True).stdout.split("\n")
+        kinds = [line.split()[0] for line in made if line.strip()]
+        self.assertGreaterEqual(len(kinds), 10, made)
+        data.player([("data/kinds/" + k, 2, 100) for k in kinds])
+        parent, folder = os.path.split(data.root)
+        exe = os.path.join(self.unpack(), "jogo-check.exe")
+        linux = linux_check(folder, parent)
+        windows = subprocess.run(["wine", exe, folder], cwd=parent, env=wine_env(None),
+                                 capture_output=True, timeout=60)
+        self.assertIn(" errors, ", linux.stdout.decode())
+        self.assertEqual(read_text_bytes(windows.stdout), linux.stdout.decode())
+        self.assertEqual(windows.returncode, linux.returncode)
+
+    def test_a_windows_path_with_backslashes_is_taken(self):
+        exe = os.path.join(self.unpack(), "jogo-check.exe")
+        root = self.stage().root
+        windows_path = "Z:" + root.replace("/", "\\")
+        out = subprocess.run(["wine", exe, windows_path], env=wine_env(None), capture_output=True,
+                             timeout=60)
+        self.assertEqual(out.returncode, 0, out.stdout)
+        self.assertIn("jogo-check: 0 errors, 4 warnings in 3 data files and 3 images",
+                      read_text_bytes(out.stdout))
+
+
+def linux_check(folder, cwd):
+    """The Linux checker's answer. Its sanitizers stay quiet about leaks: Debian's
+    SDL_image keeps a few bytes of some decoders, which is not what is compared."""
+    env = dict(os.environ, ASAN_OPTIONS="detect_leaks=0")
+    return subprocess.run([CHECK, folder], cwd=cwd, env=env, capture_output=True, timeout=60)
+
+
+def read_text_bytes(data):
+    return data.decode("utf-8", "replace").replace("\r\n", "\n")
+
+
+class InstallerTest(WineTestCase):
+    def test_installs_for_the_user_silently_plays_and_uninstalls(self):
+        prefix = wine_env(None)["WINEPREFIX"]
+        subprocess.run(["wine", installer(), "/S"], env=wine_env(None), check=True, timeout=120)
+        subprocess.run(["wineserver", "-w"], env=wine_env(None), timeout=120)
+        users = os.path.join(prefix, "drive_c", "users")
+        (installed,) = glob.glob(os.path.join(users, "*", "AppData", "Local", "Programs", "Jogo"))
+        for name in ("jogo.exe", "jogo-demo.exe", "jogo-check.exe", "SDL.dll", "SDL_image.dll",
+                     "uninstall.exe", "data/fase1.txt"):
+            self.assertTrue(os.path.exists(os.path.join(installed, name)), name)
+        (menu,) = glob.glob(os.path.join(users, "*", "AppData", "Roaming", "Microsoft", "Windows",
+                                         "Start Menu", "Programs", "Jogo"))
+        self.assertTrue(os.path.exists(os.path.join(menu, "Jogo.lnk")))
+
+        game = self.run_windowed(installed)
+        game.wait_line("UI:: inicializacao ok")
+        game.open_window()
+        self.xvfb.key("Escape")
+        self.assertEqual(game.wait_exit(), 0)
+
+        subprocess.run(["wine", os.path.join(installed, "uninstall.exe"), "/S"],
+                       env=wine_env(None), check=True, timeout=120)
+        # The uninstaller goes on from a copy of itself in the temporary folder.
+        wait_until(lambda: not os.path.exists(installed) and not os.path.exists(menu), 60,
+                   "the game's folder and menu entry to go")
+
+
+class UnitTest(WineTestCase):
+    def test_the_unit_tests_that_need_no_child_process_pass_under_wine(self):
+        exe = os.path.join(WINDOWS_BUILD, "jogo_tests_windows.exe")
+        env = wine_env(None)
+        env["SDL_VIDEODRIVER"] = "dummy"
+        done = subprocess.run(["wine", exe], cwd=self.scratch, env=env, capture_output=True,
+                              timeout=300)
+        out = read_text_bytes(done.stdout)
+        self.assertEqual(done.returncode, 0, out[-3000:])
+        self.assertIn("[  PASSED  ]", out)
+        self.assertNotIn("[  FAILED  ]", out)
+
+
+if __name__ == "__main__":
+    unittest.main()

@@ -1,0 +1,86 @@
+// Where a program plays from when there is no launcher script to choose it
+// (Windows): the folder on its command line, or its own; the launcher's
+// checks and lines.
+#include "platform.h"
+#include "programfolder.h"
+#include "scratch.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <sstream>
+#include <sys/stat.h>
+#include <vector>
+
+namespace {
+
+void writeFile(const std::string& path) {
+    std::ofstream(path) << "x";
+}
+
+const ProgramFolder kStage{"jogo", "stage", {"data/fase1.txt", "data/pc_1.txt"}, {"--start-at"}};
+
+TEST(ProgramFolder, EntersTheNamedFolderOrItsOwnAfterTheLaunchersChecks) {
+    ScratchDir dir;
+    // own/ and stage/ are whole stages; half/ lacks its player file; file is
+    // no folder.
+    for (const char* folder : {"own", "stage", "half", "stage/data", "own/data", "half/data"}) {
+        mkdir(folder, 0755);
+    }
+    for (const char* file : {"own/data/fase1.txt", "own/data/pc_1.txt", "stage/data/fase1.txt",
+                             "stage/data/pc_1.txt", "half/data/fase1.txt", "file"}) {
+        writeFile(file);
+    }
+    const std::string own = dir.path() + "/own";
+    const struct {
+        const char* name;
+        std::vector<std::string> args;
+        int status;
+        const char* entered; // the working folder after, relative to the scratch one
+        const char* err;
+    } cases[] = {
+        {"no folder: its own", {}, 0, "own", ""},
+        {"options only", {"--watch", "--start-at", "40"}, 0, "own", ""},
+        {"an option's value is not a folder", {"--start-at", "stage"}, 0, "own", ""},
+        {"a folder", {"stage"}, 0, "stage", ""},
+        {"a folder among options", {"--watch", "stage", "--start-at=3"}, 0, "stage", ""},
+        {"after --, a folder that looks like an option", {"--", "stage/"}, 0, "stage", ""},
+        {"missing", {"nowhere"}, 1, "", "jogo: no such folder: nowhere\n"},
+        {"not a folder", {"file"}, 1, "", "jogo: not a folder: file\n"},
+        {"each file it lacks",
+         {"half"},
+         1,
+         "",
+         "jogo: not a stage folder, missing file: half/data/pc_1.txt\n"},
+        {"an empty folder lacks both",
+         {"own/data"},
+         1,
+         "",
+         "jogo: not a stage folder, missing file: own/data/data/fase1.txt\n"
+         "jogo: not a stage folder, missing file: own/data/data/pc_1.txt\n"},
+        {"two folders",
+         {"stage", "own"},
+         1,
+         "",
+         "jogo: one folder at most, got 2 arguments (see jogo --help)\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        WorkingFolderChange back; // each case starts in the scratch folder
+        std::string why;
+        ASSERT_TRUE(back.enter(".", why)) << why;
+        std::vector<std::string> args = c.args;
+        args.insert(args.begin(), "jogo");
+        std::vector<char*> argv;
+        for (std::string& a : args) {
+            argv.push_back(&a[0]);
+        }
+        std::ostringstream err;
+        EXPECT_EQ(enterProgramFolder(static_cast<int>(argv.size()), argv.data(), kStage, own, err),
+                  c.status);
+        EXPECT_EQ(err.str(), c.err);
+        EXPECT_EQ(workingFolder(), c.status == 0 ? dir.path() + "/" + c.entered : dir.path());
+    }
+}
+
+} // namespace
