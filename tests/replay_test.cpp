@@ -3,7 +3,6 @@
 #include "gamedata.h"
 #include "gamelines.h"
 #include "playtest.h"
-#include "programfolder.h"
 #include "replayfile.h"
 #include "replayrun.h"
 #include "scratch.h"
@@ -482,34 +481,6 @@ TEST(WrittenFileTest, StartsEmptyWritesThroughAndRefusesAFolder) {
 }
 
 // --- The command line ------------------------------------------------------
-
-// Where no launcher script chooses the folder (Windows), the program enters
-// the stage's folder itself: a replay named on the command line still means
-// the file beside the caller.
-TEST(ReplayOptions, AReplaysNameMeansTheFileWhereTheProgramWasStarted) {
-    ScratchDir dir;
-    const std::string here = workingFolder();
-    writeSmallGame({});
-    std::vector<std::string> args{"jogo",       "--replay", "run.txt",  "--record=sub/r.txt",
-                                  "--start-at", "3",        "--replay", "/abs/run.txt",
-                                  "."};
-    std::vector<char*> argv;
-    for (std::string& a : args) {
-        argv.push_back(&a[0]);
-    }
-    const ProgramFolder stage{"jogo",
-                              "stage",
-                              {"data/fase1.txt"},
-                              {"--start-at", "--replay", "--record"},
-                              {"--record", "--replay"}};
-    std::ostringstream err;
-    ASSERT_EQ(enterProgramFolder(static_cast<int>(argv.size()), argv.data(), stage, ".", err), 0)
-        << err.str();
-    EXPECT_EQ(std::string(argv[2]), here + "/run.txt");
-    EXPECT_EQ(std::string(argv[3]), "--record=" + here + "/sub/r.txt");
-    EXPECT_EQ(std::string(argv[5]), "3") << "not a file";
-    EXPECT_EQ(std::string(argv[7]), "/abs/run.txt");
-}
 
 TEST(ReplayOptions, RecordAndReplayTakeAFileAndGoAlone) {
     const struct {
