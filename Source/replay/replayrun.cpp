@@ -254,6 +254,15 @@ void RunReplayer::stop(int line, const std::string& what) {
     fatalError(std::cerr, mFault);
 }
 
+void RunReplayer::stopAtEnd() {
+    // Before its begin record the reader calls an end a fault; after it, the
+    // stage no longer loads anything.
+    if (mFault.empty()) {
+        mFault = "jogo: " + mPath + ": the recording ends where the stage still loads";
+    }
+    fatalError(std::cerr, mFault);
+}
+
 std::string RunReplayer::frameName() const {
     return "frame " + std::to_string(mFrames) + " (stage time " +
            std::to_string(elapsedMs(mTick, mBegin)) + " ms)";
@@ -269,7 +278,7 @@ void RunReplayer::fileRead(const std::string& path, const std::string* bytes) {
     const std::string differs = "recorded on another stage: ";
     ReplayRecord r;
     if (!read(r)) {
-        fatalError(std::cerr, mFault);
+        stopAtEnd();
     }
     if (r.kind != ReplayRecord::eFile) {
         stop(r.line, differs + "this one reads " + path + ", which the recorded one did not");
@@ -288,7 +297,7 @@ void RunReplayer::fileRead(const std::string& path, const std::string* bytes) {
 int RunReplayer::column() {
     ReplayRecord r;
     if (!read(r)) {
-        fatalError(std::cerr, mFault);
+        stopAtEnd();
     }
     if (r.kind == ReplayRecord::eFile) {
         stop(r.line, "recorded on another stage: this one has one more enemy where the recorded "
@@ -307,7 +316,7 @@ int RunReplayer::tick() {
     }
     ReplayRecord r;
     if (!read(r)) {
-        fatalError(std::cerr, mFault);
+        stopAtEnd();
     }
     if (r.kind == ReplayRecord::eFile) {
         stop(r.line, "recorded on another stage: the recorded one also read " + r.text);

@@ -151,6 +151,8 @@ class RunReplayer {
     bool read(ReplayRecord& record);
     bool failAt(int line, const std::string& what);
     [[noreturn]] void stop(int line, const std::string& what);
+    // The file gave no record where the stage's loading needs one.
+    [[noreturn]] void stopAtEnd();
     std::string frameName() const;
 
     std::string mPath;
