@@ -11,7 +11,8 @@ using TickSource = int (*)();
 int gameTick();
 
 // Installs `source` as the game's clock; null puts SDL's counter back.
-void setTickSource(TickSource source);
+// Returns the source it replaces (never null).
+TickSource setTickSource(TickSource source);
 
 // Milliseconds from `since` to `now`. SDL's counter wraps after 49 days and
 // is read as a signed number; the difference wraps with it instead of being

@@ -21,6 +21,11 @@ constexpr float kScrollSpeed = 1.0f / kScrollMsPerRow;
 // Enemies fall at this speed, in pixels per millisecond, once out.
 constexpr float kFallSpeed = 0.3f;
 
+// Before it comes out an enemy waits at a random column: its left edge is
+// one of kEnemyColumnCount columns from kEnemyFirstColumn (200 to 599).
+constexpr int kEnemyFirstColumn = 200;
+constexpr int kEnemyColumnCount = 400;
+
 // The player's speeds in pixels per millisecond; y grows downwards. Up is
 // faster than down; the fly-out at the end of the stage is faster still.
 constexpr float kPlayerSideSpeed = 0.4f;

@@ -5,6 +5,7 @@
 #include "gamedefs.h"
 #include "ui.h"
 
+#include <functional>
 #include <memory>
 
 union SDL_Event;
@@ -39,6 +40,16 @@ class Jogo {
     // tick, draws and shows the result. False once Escape has been seen.
     bool frame();
 
+    // Folds the pending events into the direction mask, as a frame begins.
+    // False once Escape has been seen (then, or in an earlier call).
+    bool pumpEvents();
+
+    // From the next frame on, `steering` is handed the keys held (the
+    // direction mask) and answers the mask the controller gets: a replay
+    // answers the recorded one, a recording notes it. Empty: the keys held.
+    // The events are read as ever, so Escape still ends the game.
+    void setSteering(std::function<unsigned int(unsigned int keysHeld)> steering);
+
     // Plays on with `control` in the same window from the next frame; the
     // keys held still count. The old controller goes.
     void replaceControl(std::unique_ptr<Control> control);
@@ -50,6 +61,8 @@ class Jogo {
     std::unique_ptr<Control> mControl;
     std::unique_ptr<UI> mUI;
     unsigned int mMask = 0; // kept from frame to frame: it mirrors the keys held
+    bool mDone = false;     // Escape seen
+    std::function<unsigned int(unsigned int)> mSteering;
 };
 
 #endif

@@ -12,6 +12,8 @@ int gameTick() {
     return currentSource();
 }
 
-void setTickSource(TickSource source) {
+TickSource setTickSource(TickSource source) {
+    const TickSource previous = currentSource;
     currentSource = source != nullptr ? source : platformTicks;
+    return previous;
 }

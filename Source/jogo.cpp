@@ -66,18 +66,26 @@ void Jogo::run() {
     }
 }
 
-bool Jogo::frame() {
-    bool done = false;
+bool Jogo::pumpEvents() {
     SDL_Event e;
     // The whole queue, even after Escape: later key events still count.
     while (SDL_PollEvent(&e)) {
-        applyEvent(e, mMask, done);
+        applyEvent(e, mMask, mDone);
     }
-    mControl->doEvents(mMask);
+    return !mDone;
+}
+
+void Jogo::setSteering(std::function<unsigned int(unsigned int)> steering) {
+    mSteering = std::move(steering);
+}
+
+bool Jogo::frame() {
+    const bool more = pumpEvents();
+    mControl->doEvents(mSteering ? mSteering(mMask) : mMask);
     mControl->doLogic();
     mUI->drawBackground(mControl->getStage());
     mUI->drawPC(mControl->getPCs());
     mUI->drawNPC(mControl->getNPCs());
     mUI->flip();
-    return !done;
+    return more;
 }

@@ -3,8 +3,7 @@
 #include "actorfile.h"
 #include "gameclock.h"
 #include "gamedefs.h"
-
-#include <cstdlib>
+#include "gamerandom.h"
 
 NPC::NPC(std::string npc_file, int time)
     : Actor(npc_file), mAppearTime(time), mIsOut(false), mAttackInterval(0), mLastAttackTime(time) {
@@ -26,9 +25,10 @@ NPC::NPC(std::string npc_file, int time)
     // State 0 is refused although it names eInitial: an enemy never waits in it.
     file.readFrames(*pSprite, bitmap_count, Invulnerable);
 
-    // Bottom edge on the top of the window, left edge somewhere in 200..599.
+    // Bottom edge on the top of the window, left edge at a random column,
+    // drawn after the frames are loaded.
     mCoordY = -static_cast<float>(pSprite->getSurface(MainSprite, 0)->h);
-    mCoordX = static_cast<float>(std::rand() % 400 + 200);
+    mCoordX = static_cast<float>(randomColumn());
     setVelocity(0.0f, kFallSpeed);
     setState(MainSprite);
 }

@@ -192,7 +192,29 @@ def image_seeds():
                 write("image", "kind-" + name, f.read())
 
 
+def replay_seeds():
+    """Replays of the replay target's stage (one enemy): the target puts the
+    stage's file records in after the first line and after the second (the
+    enemy's column)."""
+    head = "jogo-replay 1\n"
+    steps = range(16, 1600, 16)
+    steering = "".join("frame %d %d\n" % (t, (t // 160) % 16) for t in steps)
+    write("replay", "valid", head + "column 380\nbegin 0\n" + steering + "end %d\n" % len(steps))
+    write("replay", "collision",
+          head + "column 396\nbegin 0\n" + "".join("frame %d 0\n" % t for t in range(16, 3000, 16)))
+    write("replay", "with-lines",
+          head + "column 300\nbegin 5\nframe 110 0\nlog Control:: enemy on screen, time: 105\n"
+          "ship 396 560\nframe 111 8\nend 2\n")
+    write("replay", "cut-off", head + "column 200\nbegin 0\nframe 10 1\nframe 20 2\nfram")
+    write("replay", "backwards", head + "column 599\nbegin 100\nframe 90 0\n")
+    write("replay", "huge-jump", head + "column 599\nbegin -2147483648\nframe 2147483647 15\n"
+          "frame -2147483648 3\nend 2\n")
+    write("replay", "crlf", "jogo-replay 1\r\ncolumn 250\r\nbegin 0\r\nframe 1000 4\r\nend 1\r\n")
+    write("replay", "empty", "")
+
+
 if __name__ == "__main__":
+    replay_seeds()
     text_seeds()
     check_seeds()
     image_seeds()

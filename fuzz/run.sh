@@ -17,6 +17,7 @@
 #
 # Limits, and why:
 #   -max_len: 4 KiB for the text files (the shipped stage file is 1.2 KiB),
+#     8 KiB for a replay (a few hundred frames, or a line past the longest),
 #     12 KiB for the checker's three text files in one input, 64 KiB for
 #     images (a PNG that small inflates to at most ~64 MiB).
 #   -timeout=10: a file that keeps the game busy 10 s is a hang.
@@ -52,7 +53,7 @@ SDL_VIDEODRIVER=dummy
 export ASAN_OPTIONS UBSAN_OPTIONS LSAN_OPTIONS SDL_VIDEODRIVER
 
 status=0
-for target in stage player enemy image check; do
+for target in stage player enemy image check replay; do
     binary=$build/fuzz/fuzz_$target
     if [ ! -x "$binary" ]; then
         echo "fuzz_$target: not built ($binary); run make fuzz-build" >&2
@@ -62,6 +63,7 @@ for target in stage player enemy image check; do
     case $target in
     image) max_len=65536 ;;
     check) max_len=12288 ;;
+    replay) max_len=8192 ;;
     *) max_len=4096 ;;
     esac
     work=$build/fuzz-run/$target

@@ -1,5 +1,6 @@
 #include "child.h"
 #include "gamedata.h"
+#include "gamerandom.h"
 #include "npc.h"
 #include "png.h"
 #include "scratch.h"
@@ -40,6 +41,8 @@ TEST_F(NPCTest, WaitsAboveTheWindowAtARandomColumnHeadingDown) {
 }
 
 TEST_F(NPCTest, EachEnemyDrawsOneNumberAfterLoadingItsFrames) {
+    // No source installed: the game's own, the C library's generator.
+    EXPECT_EQ(setColumnSource(nullptr), &randColumn);
     std::srand(42);
     const int first = std::rand() % 400 + 200;
     const int second = std::rand() % 400 + 200;

@@ -21,7 +21,7 @@ namespace {
 const char* const kHint = "HINT";
 
 ProgramFolder stageFolder() {
-    return {"jogo", "stage", {"data/fase1.txt"}, {"--start-at"}, {"--watch", "--start-at"}, kHint};
+    return {"jogo", "stage", {"data/fase1.txt"}, {"--start-at"}, {}, {"--watch", "--start-at"}, kHint};
 }
 
 TEST(ProgramFolder, ANamedFolderIsEnteredBesideTheOptionsThatTakeOne) {
@@ -115,7 +115,8 @@ void writeFile(const std::string& path) {
     std::ofstream(path) << "x";
 }
 
-const ProgramFolder kStage{"jogo", "stage", {"data/fase1.txt", "data/pc_1.txt"}, {"--start-at"}};
+const ProgramFolder kStage{
+    "jogo", "stage", {"data/fase1.txt", "data/pc_1.txt"}, {"--start-at"}, {}};
 
 TEST(ProgramFolder, EntersTheNamedFolderOrItsOwnAfterTheLaunchersChecks) {
     ScratchDir dir;
@@ -178,6 +179,34 @@ TEST(ProgramFolder, EntersTheNamedFolderOrItsOwnAfterTheLaunchersChecks) {
         EXPECT_EQ(err.str(), c.err);
         EXPECT_EQ(workingFolder(), c.status == 0 ? dir.path() + "/" + c.entered : dir.path());
     }
+}
+
+// Where no launcher script chooses the folder (Windows), the program enters
+// the stage's folder itself: a replay named on the command line still means
+// the file beside the caller.
+TEST(ProgramFolder, AReplaysNameMeansTheFileWhereTheProgramWasStarted) {
+    ScratchDir dir;
+    const std::string here = workingFolder();
+    std::ofstream("data/fase1.txt") << "x";
+    std::vector<std::string> args{"jogo",       "--replay", "run.txt",  "--record=sub/r.txt",
+                                  "--start-at", "3",        "--replay", "/abs/run.txt",
+                                  "."};
+    std::vector<char*> argv;
+    for (std::string& a : args) {
+        argv.push_back(&a[0]);
+    }
+    const ProgramFolder stage{"jogo",
+                              "stage",
+                              {"data/fase1.txt"},
+                              {"--start-at", "--replay", "--record"},
+                              {"--record", "--replay"}};
+    std::ostringstream err;
+    ASSERT_EQ(enterProgramFolder(static_cast<int>(argv.size()), argv.data(), stage, ".", err), 0)
+        << err.str();
+    EXPECT_EQ(std::string(argv[2]), here + "/run.txt");
+    EXPECT_EQ(std::string(argv[3]), "--record=" + here + "/sub/r.txt");
+    EXPECT_EQ(std::string(argv[5]), "3") << "not a file";
+    EXPECT_EQ(std::string(argv[7]), "/abs/run.txt");
 }
 
 } // namespace

@@ -1,5 +1,6 @@
 #include "child.h"
 #include "gamedata.h"
+#include "gamerandom.h"
 #include "png.h"
 #include "scratch.h"
 #include "stage.h"
@@ -40,6 +41,27 @@ TEST_F(StageTest, SortsTheRosterByTimeKeepingTheFileOrderOfEqualTimes) {
     }
     EXPECT_EQ(order, (std::vector<int>{2, 4, 1, 3})); // B, D, A, C
     EXPECT_EQ(times, (std::vector<int>{1000, 2000, 3000, 3000}));
+}
+
+// The column seam: each enemy takes the next column from the source, in the
+// stage file's order, before the roster is sorted by time.
+TEST_F(StageTest, EnemiesDrawTheirColumnsFromTheSeamInFileOrder) {
+    static int next;
+    next = 201;
+    const ColumnSource before = setColumnSource([] { return next++; });
+    writeFrame("data/bg.png", 800, 1000);
+    writeStageFile("data/fase1.txt", "data/bg.png",
+                   {{enemy("a", 1), 3000}, {enemy("b", 2), 1000}, {enemy("c", 3), 2000}});
+    Stage stage("data/fase1.txt");
+    setColumnSource(before);
+    EXPECT_EQ(before, &randColumn) << "the game's own source by default";
+    std::vector<std::pair<int, float>> healthAndColumn;
+    for (NPC& npc : stage.getNPCs()) {
+        healthAndColumn.emplace_back(npc.getHealth(), npc.getCoordX());
+    }
+    EXPECT_EQ(healthAndColumn,
+              (std::vector<std::pair<int, float>>{{2, 202.0f}, {3, 203.0f}, {1, 201.0f}}));
+    EXPECT_EQ(next, 204) << "one column an enemy";
 }
 
 TEST_F(StageTest, LogsTheFramesInFileOrderThenTheRosterSize) {

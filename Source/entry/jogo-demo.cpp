@@ -7,7 +7,7 @@
 #include <SDL.h>
 
 int main(int argc, char* argv[]) {
-    const ProgramFolder demo{"jogo-demo", "demo", {kDemoSpriteFile, kDemoTouchFile}, {}};
+    const ProgramFolder demo{"jogo-demo", "demo", {kDemoSpriteFile, kDemoTouchFile}, {}, {}};
     if (const int status = startProcess(argc, argv, eStartSDL::No, demo)) {
         return status;
     }

@@ -13,8 +13,9 @@ int main(int argc, char* argv[]) {
         "jogo",
         "stage",
         {kStageFile, kPlayerFile},
-        {"--start-at"},
-        {"--watch", "--start-at"},
+        {"--start-at", "--record", "--replay"},
+        {"--record", "--replay"},
+        {"--watch", "--start-at", "--record", "--replay", "--verify"},
         "the game plays the stage in the working directory (data/fase1.txt); to play a stage "
         "folder DIR, start the game in DIR, or run jogo --watch DIR"};
     if (const int status = startProcess(argc, argv, eStartSDL::Yes, stage)) {

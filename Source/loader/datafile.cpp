@@ -11,6 +11,9 @@ struct Kept {
 };
 Kept kept;
 
+FileReadWitness witness = nullptr;
+
+bool readKept(const std::string& path, std::string& out, HeadTest wanted);
 bool readWhole(const std::string& path, std::string& out, HeadTest wanted);
 
 } // namespace
@@ -25,7 +28,23 @@ DataFileSession::~DataFileSession() {
     }
 }
 
+FileReadWitness setFileReadWitness(FileReadWitness w) {
+    const FileReadWitness previous = witness;
+    witness = w;
+    return previous;
+}
+
 bool readDataFile(const std::string& path, std::string& out, HeadTest wanted) {
+    const bool read = readKept(path, out, wanted);
+    if (witness != nullptr) {
+        witness(path, read ? &out : nullptr);
+    }
+    return read;
+}
+
+namespace {
+
+bool readKept(const std::string& path, std::string& out, HeadTest wanted) {
     if (kept.sessions == 0 || wanted != nullptr) {
         return readWhole(path, out, wanted);
     }
@@ -40,8 +59,6 @@ bool readDataFile(const std::string& path, std::string& out, HeadTest wanted) {
     kept.files.keep(path, seen, out);
     return true;
 }
-
-namespace {
 
 bool readWhole(const std::string& path, std::string& out, HeadTest wanted) {
     out.clear();

@@ -30,6 +30,16 @@ using HeadTest = bool (*)(const uint8_t* head, size_t size);
 // first read, with one stat in place of reading it again.
 bool readDataFile(const std::string& path, std::string& out, HeadTest wanted = nullptr);
 
+// Someone who wants to know every data file the game reads (a recording of a
+// run notes the stage's identity, a replay checks it). It is told of each
+// call of readDataFile as it returns: the path, and the bytes read (whole),
+// or null when the file could not be read. A file read again is told again.
+using FileReadWitness = void (*)(const std::string& path, const std::string* bytes);
+
+// Installs `witness` (null: none, the game's own way) and returns the one it
+// replaces.
+FileReadWitness setFileReadWitness(FileReadWitness witness);
+
 // What was made from files, by their names, each kept with the identity its
 // file had when it was read, and found again only while the file keeps it.
 template <typename T> class ByFileIdentity {

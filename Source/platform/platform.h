@@ -141,6 +141,7 @@ struct ProgramFolder {
     const char* kind;                // "stage": "not a stage folder, missing file: ..."
     std::vector<std::string> needs;  // "data/fase1.txt", ...
     std::vector<std::string> valued; // options followed by a value: "--start-at"
+    std::vector<std::string> paths = {}; // of those, the ones whose value names a file: "--record"
     // Where no launcher script chose the folder (a build tree on Linux): the
     // options with which the program enters a folder named beside them
     // itself ("--watch", "--start-at"), and, for the arguments it then does
@@ -222,6 +223,29 @@ class PlainFile {
     static constexpr intptr_t kClosed = -1;
     intptr_t mHandle = kClosed;
     uint64_t mSize = 0;
+};
+
+// A file written from its start: created, or emptied when it is there. Each
+// write goes straight to the system (the program keeps nothing back), so
+// what was written is on disk even when the program then crashes or a signal
+// ends it. A name that leads to a folder or a device is refused.
+class WrittenFile {
+  public:
+    explicit WrittenFile(const std::string& path);
+    ~WrittenFile();
+    WrittenFile(const WrittenFile&) = delete;
+    WrittenFile& operator=(const WrittenFile&) = delete;
+
+    // False, with the reason in lastSystemError(), when it could not be made.
+    bool isOpen() const { return mHandle != kClosed; }
+
+    // Writes all `size` bytes of `data` after what was written before; false
+    // (the reason in lastSystemError()) when the system takes less.
+    bool write(const char* data, size_t size);
+
+  private:
+    static constexpr intptr_t kClosed = -1;
+    intptr_t mHandle = kClosed;
 };
 
 enum class ePathKind { Missing, File, Folder, Other };

@@ -1,6 +1,7 @@
 #include "programfolder.h"
 
 #include <algorithm>
+#include <deque>
 #include <ostream>
 #include <vector>
 
@@ -31,6 +32,32 @@ std::string quoted(const std::string& arg) {
 // The option an argument is ("--start-at" of "--start-at=40").
 std::string optionOf(const std::string& arg) {
     return arg.substr(0, arg.find('='));
+}
+
+// Makes the file values of `folder.paths` full paths in `argv`, from the
+// working folder: the program is about to leave it.
+void namedFromHere(int argc, char* argv[], const ProgramFolder& folder) {
+    static std::deque<std::string> made; // argv points into it from now on
+    const std::string here = workingFolder();
+    const auto full = [&here](const std::string& name) {
+        return name.empty() || here.empty() || isAbsolutePath(name) ? name : here + "/" + name;
+    };
+    for (int i = 1; i < argc; ++i) {
+        const std::string arg = argv[i];
+        if (arg == "--") {
+            return;
+        }
+        for (const std::string& option : folder.paths) {
+            if (arg == option && i + 1 < argc) {
+                ++i;
+                made.push_back(full(argv[i]));
+                argv[i] = &made.back()[0];
+            } else if (arg.rfind(option + "=", 0) == 0) {
+                made.push_back(option + "=" + full(arg.substr(option.size() + 1)));
+                argv[i] = &made.back()[0];
+            }
+        }
+    }
 }
 
 } // namespace
@@ -129,6 +156,7 @@ int enterProgramFolder(int argc, char* argv[], const ProgramFolder& folder,
     if (lacking) {
         return 1;
     }
+    namedFromHere(argc, argv, folder);
     WorkingFolderChange change;
     std::string why;
     if (!change.enter(dir, why)) {

@@ -20,6 +20,9 @@
 // each fault, in the launcher's words ("jogo: no such folder: DIR", "jogo: not
 // a folder: DIR", "jogo: not a stage folder, missing file: DIR/data/fase1.txt",
 // "jogo: one folder at most, got 2 arguments"): nothing is entered then.
+// Before it enters the folder, the value of each option of `folder.paths`
+// ("--record FILE" or "--record=FILE") that names a file from the folder the
+// program was started in becomes that file's full path in `argv`.
 int enterProgramFolder(int argc, char* argv[], const ProgramFolder& folder,
                        const std::string& ownFolder, std::ostream& err);
 

@@ -7,6 +7,7 @@
 #include "main_jogo.h"
 #include "platform.h"
 #include "readwatch.h"
+#include "replayrun.h"
 #include "stage.h"
 #include "stagecheck.h"
 #include "stagewatch.h"
@@ -28,7 +29,8 @@
 
 namespace {
 
-const char* const kUsage = "usage: jogo [--watch] [--start-at SECONDS]";
+const char* const kUsage =
+    "usage: jogo [--watch] [--start-at SECONDS] | --record FILE | --replay FILE [--verify]";
 
 const char* const kHelp =
     "Plays the stage in the working directory (data/fase1.txt and the files it names).\n"
@@ -42,10 +44,15 @@ const char* const kHelp =
     "  --start-at SECONDS  start the stage as it is SECONDS after its start (whole\n"
     "                      or decimal, such as 40 or 12.5; 0 to 86400): the scenery\n"
     "                      at its row, the enemies due earlier already falling\n"
+    "  --record FILE       write the run to FILE as you play (a replay)\n"
+    "  --replay FILE       play the replay in FILE back in the window; Escape ends it\n"
+    "  --verify            with --replay: no window, as fast as it goes; exit 0 when\n"
+    "                      the game prints the lines recorded, 1 at the first difference\n"
     "  -h, --help          print this help\n"
     "\n"
-    "Beside --watch or --start-at, a stage folder DIR may be named: the game plays\n"
-    "the stage in DIR. Installed, the jogo launcher takes DIR in any case.\n";
+    "Beside --watch, --start-at, --record or --replay, a stage folder DIR may be\n"
+    "named: the game plays the stage in DIR. Installed, the jogo launcher takes DIR\n"
+    "in any case.\n";
 
 // A file that changed is read again once nothing has changed for this long:
 // an editor's save is whole by then, and the reload stays within half a second.
@@ -368,11 +375,37 @@ int readPlaytestOptions(int argc, char* argv[], PlaytestOptions& options, std::o
                 return 2;
             }
             options.startAt = true;
+        } else if (arg == "--record" || arg == "--replay" || arg.rfind("--record=", 0) == 0 ||
+                   arg.rfind("--replay=", 0) == 0) {
+            const std::string name = arg.substr(0, 8);
+            const bool joined = arg.size() > 8;
+            if ((!joined && i + 1 >= argc) || (joined && arg.size() == 9)) {
+                err << "jogo: " << name << " needs a file\n" << kUsage << std::endl;
+                return 2;
+            }
+            (name == "--record" ? options.record : options.replay) =
+                joined ? arg.substr(9) : argv[++i];
+        } else if (arg == "--verify") {
+            options.verify = true;
         } else if (arg == "-h" || arg == "--help") {
             options.help = true;
         }
         // Anything else is left alone, as the game always has: the launcher
         // is the one that turns down what it does not know.
+    }
+    const char* clash = nullptr;
+    if (options.verify && options.replay.empty()) {
+        clash = "--verify goes with --replay FILE";
+    } else if (!options.record.empty() && !options.replay.empty()) {
+        clash = "--record and --replay do not go together";
+    } else if ((!options.record.empty() || !options.replay.empty()) &&
+               (options.watch || options.startAt)) {
+        // A run is recorded and replayed whole, from the stage's start.
+        clash = "--record and --replay go with no --watch or --start-at";
+    }
+    if (clash != nullptr) {
+        err << "jogo: " << clash << "\n" << kUsage << std::endl;
+        return 2;
     }
     return 0;
 }
@@ -385,6 +418,12 @@ int playtestMain(int argc, char* argv[]) {
     if (options.help) {
         std::cout << kUsage << "\n" << kHelp << std::flush;
         return 0;
+    }
+    if (!options.record.empty()) {
+        std::exit(recordGame(options.record));
+    }
+    if (!options.replay.empty()) {
+        std::exit(replayGame(options.replay, options.verify));
     }
     if (!options.watch && !options.startAt) {
         return SDL_main(argc, argv); // the game as it always was

@@ -1,12 +1,15 @@
 #ifndef JOGO_PLAYTEST_H
 #define JOGO_PLAYTEST_H
 
-// The game's command line: jogo [--watch] [--start-at SECONDS], or --help.
-// Without an option it is the game as ever (SDL_main). With one, the game
+// The game's command line: jogo [--watch] [--start-at SECONDS], jogo
+// --record FILE, jogo --replay FILE [--verify], or --help. Without an option
+// it is the game as ever (SDL_main). With --watch or --start-at, the game
 // plays the stage from the chosen time and, under --watch, starts it again
 // whenever a file it uses changes on disk, after reading the whole stage
 // with the checker's readers; a stage that no longer reads well gets the
 // checker's lines on standard error and the game plays on with what it has.
+// --record writes the run to FILE as it is played; --replay plays one back
+// (replayrun.h).
 
 #include <cstddef>
 #include <iosfwd>
@@ -17,6 +20,9 @@ struct PlaytestOptions {
     bool startAt = false; // --start-at given
     int startAtMs = 0;    // ms of stage time
     bool help = false;
+    std::string record; // --record FILE
+    std::string replay; // --replay FILE
+    bool verify = false;
 };
 
 // The latest --start-at there is, in seconds: past any stage (the tallest
@@ -29,7 +35,9 @@ constexpr int kLatestStartAt = 86400;
 bool parseStartAt(const std::string& text, int& ms);
 
 // Reads the options. Arguments that are not options are left alone, as the
-// game always has. Returns 0, or 2 with the fault and the usage line on `err`.
+// game always has. Returns 0, or 2 with the fault and the usage line on `err`:
+// a value missing or bad, --verify without --replay, or a recording or replay
+// with another option (a replay plays from the start, on the stage as it is).
 int readPlaytestOptions(int argc, char* argv[], PlaytestOptions& options, std::ostream& err);
 
 // The longest caption the playtest gives the window, in bytes (a window

@@ -212,15 +212,30 @@ class LauncherInputTest(unittest.TestCase):
         # The game itself judges the value: its usage line and status 2.
         stage = self.folder("stage", ["data/fase1.txt", "data/pc_1.txt"])
         usage = ("jogo: --start-at needs seconds from 0 to 86400, such as 40 or 12.5, not 'x'\n"
-                 "usage: jogo [--watch] [--start-at SECONDS]\n")
+                 "usage: jogo [--watch] [--start-at SECONDS] | --record FILE | --replay FILE"
+                 " [--verify]\n")
         for name, args in [("before the folder", ["--watch", "--start-at", "x", stage]),
                            ("after the folder, joined", [stage, "--start-at=x"]),
                            ("the installed stage", ["--start-at", "x", "--watch"])]:
             with self.subTest(name):
                 self.assertEqual(self.launch("jogo", args), (2, "", usage))
 
+    def test_a_replay_is_named_from_the_callers_folder(self):
+        # The game starts in the stage's folder; the replay's name still
+        # means the file beside the caller, in either form of the option.
+        stage = self.folder("stage", ["data/fase1.txt", "data/pc_1.txt"])
+        with open(os.path.join(self.tmp, "run.txt"), "w") as f:
+            f.write("not a replay\n")
+        for args in (["--replay", "run.txt", "--verify", stage], [stage, "--verify", "--replay=run.txt"]):
+            with self.subTest(" ".join(args)):
+                status, out, err = self.launch("jogo", args)
+                self.assertEqual((status, err), (1, "jogo: %s/run.txt: line 1: not a jogo replay "
+                                                    "(it begins with jogo-replay 1)\n" % self.tmp))
+
     def test_help_and_version(self):
-        for program, needs, options in [("jogo", "data/fase1.txt", "[--watch] [--start-at SECONDS] "),
+        for program, needs, options in [("jogo", "data/fase1.txt",
+                                         "[--watch] [--start-at SECONDS] | --record FILE | "
+                                         "--replay FILE [--verify] "),
                                         ("jogo-demo", "data/test.png", "")]:
             with self.subTest(program):
                 status, out, err = self.launch(program, ["--help"])

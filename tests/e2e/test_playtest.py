@@ -323,8 +323,8 @@ class StartAtTest(PlaytestCase):
                 self.assertExitsCleanly(game, status=2)
                 self.assertEqual(game.stderr(),
                                  "jogo: --start-at needs seconds from 0 to 86400, such as 40 or"
-                                 " 12.5, not '%s'\nusage: jogo [--watch] [--start-at SECONDS]\n"
-                                 % value)
+                                 " 12.5, not '%s'\nusage: jogo [--watch] [--start-at SECONDS]"
+                                 " | --record FILE | --replay FILE [--verify]\n" % value)
                 self.assertEqual(game.lines(), [])
 
 

@@ -23,7 +23,8 @@ import unittest
 import zipfile
 import zlib
 
-from harness import CHECK, SCREEN_H, SCREEN_W, SOURCE_DIR, E2ETestCase, wait_until, write_png
+from harness import (CHECK, GAME, SCREEN_H, SCREEN_W, SOURCE_DIR, E2ETestCase, wait_until,
+                     write_png)
 
 PACKAGE_DIR = os.environ.get("JOGO_WINDOWS_PACKAGE") or os.path.join(
     SOURCE_DIR, "build", "windows-package")
@@ -281,6 +282,71 @@ class GameTest(WineTestCase):
         demo.open_window()
         self.xvfb.key("space")
         self.assertEqual(demo.wait_exit(), 0)
+
+
+class ReplayTest(WineTestCase):
+    """One game on both builds: the replays kept as fixtures, recorded on
+    Linux, verify under wine; a run recorded under wine verifies on Linux.
+    Where the two differ (the C library's random numbers above all: its
+    generator is another on Windows) the replay's recorded columns decide."""
+
+    FIXTURES = os.path.join(SOURCE_DIR, "tests", "fixtures", "replays")
+
+    def verify(self, folder, replay, stage=None):
+        """jogo.exe --replay REPLAY --verify [STAGE], from the scratch folder:
+        (status, the lines of stdout.txt)."""
+        game = self.run_windowed(folder, args=["--replay", replay, "--verify"]
+                                 + ([stage] if stage else []))
+        status = game.wait_exit(120)
+        return status, game.lines(), game.output("stderr.txt")
+
+    @staticmethod
+    def logged(replay):
+        with open(replay) as f:
+            return [l[4:].rstrip("\n") for l in f if l.startswith("log ")]
+
+    def test_the_fixtures_recorded_on_linux_play_alike(self):
+        folder = self.unpack()
+        for name in ["collision", "flyout", "many", "shipped"]:
+            with self.subTest(name):
+                if name == "shipped":
+                    replay, stage = os.path.join(self.FIXTURES, "shipped.replay"), None
+                else:
+                    stage = os.path.join(self.scratch, name)
+                    shutil.copytree(os.path.join(self.FIXTURES, name, "data"),
+                                    os.path.join(stage, "data"))
+                    replay = os.path.join(self.FIXTURES, name, "run.replay")
+                # Named from the folder it starts in, as a player would.
+                shutil.copy(replay, os.path.join(self.scratch, name + ".replay"))
+                status, lines, err = self.verify(folder, name + ".replay",
+                                                 stage and os.path.basename(stage))
+                self.assertEqual((status, err), (0, None))
+                played = [l for l in lines if l.startswith(RELEASE) or l == COLLISION]
+                self.assertEqual(played, self.logged(replay))
+                self.assertRegex(lines[-1], r"Replay:: .*: \d+ frames, %d lines as recorded$"
+                                 % len(played))
+
+    def test_a_run_recorded_under_wine_verifies_on_linux(self):
+        data = self.stage()
+        replay = os.path.join(self.scratch, "wine.replay")
+        game = self.run_windowed(self.unpack(), args=["--record", "wine.replay", data.root])
+        game.wait_line(RELEASE, timeout=40)
+        game.open_window()
+        self.xvfb.keydown("Left")
+        try:
+            wait_until(lambda: (game.box(MAGENTA) or (SCREEN_W,))[0] < 200, 20,
+                       "the ship far left")
+        finally:
+            self.xvfb.keyup("Left")
+        self.xvfb.key("Escape")
+        self.assertEqual(game.wait_exit(), 0)
+        self.assertRegex(game.lines()[-1], r"Replay:: recorded \d+ frames to .*wine\.replay$")
+        linux = subprocess.run([GAME, "--replay", replay, "--verify"], cwd=data.root,
+                               capture_output=True, text=True, timeout=120,
+                               env=dict(os.environ, SDL_VIDEODRIVER="dummy"))
+        self.assertEqual((linux.returncode, linux.stderr), (0, ""))
+        self.assertEqual([l for l in linux.stdout.splitlines() if l.startswith(RELEASE)],
+                         [l for l in game.lines() if l.startswith(RELEASE)])
 
 
 def crafted_png(path, width, height):

@@ -83,6 +83,44 @@ long long PlainFile::read(char* to, size_t size) {
     return static_cast<long long>(done);
 }
 
+WrittenFile::WrittenFile(const std::string& path) {
+    if (!usable(path)) {
+        errno = EINVAL;
+        return;
+    }
+    // O_NONBLOCK: a FIFO with no reader must not hold the game up.
+    const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0644);
+    struct stat info;
+    if (fd >= 0 && fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && ftruncate(fd, 0) == 0) {
+        mHandle = fd;
+    } else if (fd >= 0) {
+        const int kept = S_ISREG(info.st_mode) ? errno : EISDIR;
+        close(fd);
+        errno = kept;
+    }
+}
+
+WrittenFile::~WrittenFile() {
+    if (isOpen()) {
+        close(static_cast<int>(mHandle));
+    }
+}
+
+bool WrittenFile::write(const char* data, size_t size) {
+    size_t done = 0;
+    while (done < size) {
+        const ssize_t n = ::write(static_cast<int>(mHandle), data + done, size - done);
+        if (n < 0 && errno == EINTR) {
+            continue;
+        }
+        if (n <= 0) {
+            return false;
+        }
+        done += static_cast<size_t>(n);
+    }
+    return true;
+}
+
 ePathKind pathKind(const std::string& path) {
     struct stat st;
     if (!usable(path) || stat(path.c_str(), &st) != 0) {

@@ -142,6 +142,46 @@ long long PlainFile::read(char* to, size_t size) {
     return static_cast<long long>(done);
 }
 
+WrittenFile::WrittenFile(const std::string& path) {
+    if (!usableName(path)) {
+        SetLastError(ERROR_INVALID_NAME);
+        return;
+    }
+    // Unbuffered by the program: each WriteFile hands its bytes to the system.
+    HANDLE h = CreateFileW(wideName(path).c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr,
+                           CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (h == INVALID_HANDLE_VALUE) {
+        return;
+    }
+    BY_HANDLE_FILE_INFORMATION info;
+    if (kindOf(h, info) != ePathKind::File) {
+        CloseHandle(h);
+        SetLastError(ERROR_INVALID_NAME);
+        return;
+    }
+    mHandle = reinterpret_cast<intptr_t>(h);
+}
+
+WrittenFile::~WrittenFile() {
+    if (isOpen()) {
+        CloseHandle(reinterpret_cast<HANDLE>(mHandle));
+    }
+}
+
+bool WrittenFile::write(const char* data, size_t size) {
+    size_t done = 0;
+    while (done < size) {
+        const DWORD ask = static_cast<DWORD>(std::min<size_t>(size - done, 1u << 30));
+        DWORD wrote = 0;
+        if (!WriteFile(reinterpret_cast<HANDLE>(mHandle), data + done, ask, &wrote, nullptr) ||
+            wrote == 0) {
+            return false;
+        }
+        done += wrote;
+    }
+    return true;
+}
+
 ePathKind pathKind(const std::string& path) {
     if (unusable(path)) {
         return ePathKind::Missing;
