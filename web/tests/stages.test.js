@@ -233,8 +233,9 @@ describe('a stage of the player\'s own', () => {
   });
 });
 
-// Image files that say they are huge and hold almost nothing: each header
-// declares width x height, the decoder would make room for all of it.
+// Image files that say they are huge and hold almost nothing, one of each
+// format the page decodes: each header declares width x height, and the
+// decoder would make room for all of it.
 const hugeImages = {
   png(width, height) {
     const header = Buffer.alloc(13);
@@ -264,6 +265,16 @@ const hugeImages = {
     file.writeUInt16LE(24, 28);
     return file;
   },
+  jpg(width, height) { // the start of image, then a baseline frame of 3 components
+    const file = Buffer.from([0xff, 0xd8, 0xff, 0xc0, 0, 17, 8, 0, 0, 0, 0, 3,
+                              1, 0x11, 0, 2, 0x11, 0, 3, 0x11, 0]);
+    file.writeUInt16BE(height, 7);
+    file.writeUInt16BE(width, 9);
+    return file;
+  },
+  ppm(width, height) {
+    return Buffer.from(`P6\n${width} ${height}\n255\n`, 'ascii');
+  },
   tga(width, height) { // a TGA is one by its name
     const file = Buffer.alloc(18);
     file[2] = 2; // true colour
@@ -275,7 +286,8 @@ const hugeImages = {
 };
 
 // Runs in the page before its scripts: the longest task of the main thread
-// and the most memory the game's wasm ever held.
+// (0 when none passed the browser's 50 ms) and the most memory the game's
+// wasm held after it grew (0 when it never grew).
 function watchCost() {
   window.jogoCost = { longestTask: 0, wasmBytes: 0 };
   new PerformanceObserver((list) => {
@@ -343,9 +355,12 @@ describe('the pixel budget', () => {
              return performance.now() - start;
            });
            assert.ok(ms < 250, `${c.name}: the budget's check took ${ms} ms`);
-           await h.animationFrames(page, 2);
-           console.log(`# ${c.name}: refused; check ${ms.toFixed(1)} ms, longest task ` +
-                       `${cost.longestTask.toFixed(0)} ms, wasm ${cost.wasmBytes >> 20} MB`);
+           await page.waitForFunction(() => new Promise((resolve) => {
+             requestAnimationFrame(() => resolve(true));
+           }), { timeout: 5000 });
+           // No task of the page's came near a decode's (4.7 s and 1.7 GB
+           // for the 8000 x 30000 PNG before the budget).
+           assert.ok(cost.longestTask < 1000, `${c.name}: a task of ${cost.longestTask} ms`);
          } finally {
            await page.closeAll();
          }
