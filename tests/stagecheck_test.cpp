@@ -66,6 +66,23 @@ PngImage paletteImage(std::vector<uint8_t> trns, uint8_t border, uint8_t inside)
     return image;
 }
 
+// A large palette image, one byte a pixel: index 1 inside a border of index
+// 0, which `trns` may make transparent ({0}: a colour key, for a frame that
+// collides; {} for a background that says nothing of its own).
+PngImage largeImage(int w, int h, std::vector<uint8_t> trns) {
+    PngImage image = paletteImage(std::move(trns), 0, 1);
+    image.width = w;
+    image.height = h;
+    image.rows.assign(static_cast<size_t>(w) * h, 1);
+    for (int x = 0; x < w; ++x) {
+        image.rows[x] = image.rows[static_cast<size_t>(h - 1) * w + x] = 0;
+    }
+    for (int y = 0; y < h; ++y) {
+        image.rows[static_cast<size_t>(y) * w] = image.rows[static_cast<size_t>(y) * w + w - 1] = 0;
+    }
+    return image;
+}
+
 void writeBackground(int w, int h) {
     writeBytes("data/bg.png", encodePng(rgbImage(w, h, 0x204060)));
 }
@@ -822,6 +839,30 @@ TEST(StageCheck, EachWarningHasAFolderThatShowsIt) {
          },
          {"data/pc_1.txt:2:1: warning: `data/ship.xpm` is an XPM image, which the browser build "
           "does not decode: the stage stops there in a browser"}},
+        // 800 x 20,972 is 16,777,600 pixels, 384 more than Safari's canvas.
+        {"an image over the canvas of Safari on iPhones and iPads",
+         [] {
+             writeBytes("data/bg.png", encodePng(largeImage(800, 20972, {})));
+             writeText("data/fase1.txt", "data/bg.png 0\n");
+         },
+         {"data/fase1.txt:1:1: warning: image data/bg.png is 800 x 20972 pixels, more than the "
+          "16,777,216 of a canvas in Safari on iPhones and iPads: too large for phones' "
+          "browsers"}},
+        // Three frames of exactly Safari's canvas say nothing alone; with the
+        // background, 384 pixels over it, the stage is 384 over the budget.
+        {"images together over the page's budget, each counted once",
+         [] {
+             writeBytes("data/bg.png", encodePng(largeImage(800, 20972, {})));
+             const std::vector<uint8_t> frame = encodePng(largeImage(4096, 4096, {0}));
+             for (const char* name : {"data/ship.png", "data/enemy.png", "data/boom.png"}) {
+                 writeBytes(name, frame);
+             }
+         },
+         {"data/fase1.txt:1:1: warning: image data/bg.png is 800 x 20972 pixels, more than the "
+          "16,777,216 of a canvas in Safari on iPhones and iPads: too large for phones' "
+          "browsers",
+          "data/fase1.txt: warning: the stage's 4 images come to 67,109,248 pixels, more than "
+          "the 67,108,864 the page holds: too large for phones' browsers"}},
         {"enemy without explosion frames",
          [] {
              writeText("data/npc.txt",

@@ -284,8 +284,16 @@
     load('jogo.js');
   }
   // The stage checker on the stage in the game's file system; the game
-  // starts only when it found no error.
+  // starts only when it found no error. First the pixel budget, from the
+  // images' headers: a stage whose images would not fit in a phone's tab is
+  // refused before the checker decodes any of them.
   function checkThenPlay() {
+    if (Module.ccall('jogo_stage_fits', 'number', [], []) !== 0) {
+      failStage('The stage could not be opened',
+                [Module.ccall('jogo_check_report', 'string', [], []).trimEnd()],
+                'Make its images smaller, or open another stage.');
+      return;
+    }
     const status = Module.ccall('jogo_check_stage', 'number', [], []);
     const report = Module.ccall('jogo_check_report', 'string', [], []).trimEnd().split('\n');
     showCheck(report);

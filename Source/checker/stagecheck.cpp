@@ -117,12 +117,25 @@ class Checker : public ReadWatcher {
         }
     }
 
+    // After the stage and the player: the images that loaded, together,
+    // against the page's budget (each file once, as the page decodes it).
+    void checkPhoneBudget() {
+        if (mStagePixels > kPhoneStagePixels) {
+            warning({}, "the stage's " +
+                            countOf(static_cast<long long>(mSized.size()), "image", "images") +
+                            " come to " + groupedNumber(mStagePixels) + " pixels, more than the " +
+                            groupedNumber(kPhoneStagePixels) +
+                            " the page holds: too large for phones' browsers");
+        }
+    }
+
   private:
     void background(const std::string& name, const Where& where,
                     const std::function<GenericSurface*()>& use) {
         countImage(name);
         try {
             GenericSurface* bg = use();
+            phoneSize(name, bg, where);
             mBackgroundHeight = bg->h;
             mResult.stageMs = stageLengthMs(bg->h);
             if (bg->w < kScreenWidth) {
@@ -206,6 +219,7 @@ class Checker : public ReadWatcher {
                 frameWarnings(image, name, where);
             }
             if (firstTime) {
+                phoneSize(name, image, where);
                 for (const std::string& w : imageWarnings(name)) {
                     warning(where, w);
                 }
@@ -420,6 +434,23 @@ class Checker : public ReadWatcher {
         }
     }
 
+    // An image that loaded, first time of its name: its pixels count once
+    // towards the stage's, and one over Safari's canvas limit is said.
+    void phoneSize(const std::string& name, GenericSurface* image, const Where& where) {
+        if (!mSized.insert(name).second) {
+            return;
+        }
+        const long long pixels = static_cast<long long>(image->w) * image->h;
+        mStagePixels += pixels;
+        if (pixels > kPhoneCanvasPixels) {
+            warning(where, "image " + name + " is " + std::to_string(image->w) + " x " +
+                               std::to_string(image->h) + " pixels, more than the " +
+                               groupedNumber(kPhoneCanvasPixels) +
+                               " of a canvas in Safari on iPhones and iPads: too large for "
+                               "phones' browsers");
+        }
+    }
+
     void countImage(const std::string& name) {
         if (mImageNames.insert(name).second) {
             ++mResult.images;
@@ -460,6 +491,8 @@ class Checker : public ReadWatcher {
     std::set<std::string> mFlyingFrames;
     std::set<std::string> mImageNames;
     std::set<std::string> mUsedFiles;
+    std::set<std::string> mSized;
+    long long mStagePixels = 0; // of the images in mSized
 };
 
 // "stage 60000 ms long, 43 enemies, the last at 58000 ms".
@@ -502,11 +535,20 @@ StageCheck checkStageFolder(bool keepBackground) {
     ExactNamesOnly everywhere;   // names as Linux and the browser read them
     checker.checkStage();
     checker.checkPlayer();
+    checker.checkPhoneBudget();
     return result;
 }
 
 std::string countOf(long long n, const char* one, const char* many) {
     return std::to_string(n) + " " + (n == 1 ? one : many);
+}
+
+std::string groupedNumber(long long n) {
+    std::string digits = std::to_string(n < 0 ? -n : n);
+    for (size_t at = digits.size(); at > 3; at -= 3) {
+        digits.insert(at - 3, ",");
+    }
+    return (n < 0 ? "-" : "") + digits;
 }
 
 std::string checkSummary(const StageCheck& check, bool strict) {

@@ -66,6 +66,9 @@ StageCheck checkStageFolder(bool keepBackground);
 // "1 error", "3 errors": how the report counts things.
 std::string countOf(long long n, const char* one, const char* many);
 
+// 67108864 as "67,108,864": how the report writes large counts.
+std::string groupedNumber(long long n);
+
 // The report's closing line: "jogo-check: 0 errors, 1 warning in 12 data files
 // and 30 images; stage 60000 ms long, 43 enemies, the last at 58000 ms", and
 // with `strict` a word that warnings counted as errors.

@@ -113,6 +113,16 @@ inline bool browserDecodes(eImageFormat format, const uint8_t* data, size_t size
     }
 }
 
+// What a phone's browser holds of a stage's images, in pixels. Safari on
+// iPhones and iPads draws nothing into a canvas of more pixels than
+// kPhoneCanvasPixels. kPhoneStagePixels is the page's budget for a stage's
+// images together, decoded at 4 bytes a pixel: 256 MB, which a phone's tab
+// can hold beside the game (the shipped stage takes 3.5 M pixels, the tallest
+// background the game reads, 800 x 33,367, 26.7 M). The page refuses a stage
+// over the budget before it decodes an image; jogo-check warns of both.
+constexpr long long kPhoneCanvasPixels = 4096LL * 4096;
+constexpr long long kPhoneStagePixels = 4 * kPhoneCanvasPixels;
+
 // True natively, where decodeImage decodes every format of the table; false
 // in the browser, which decodes those browserDecodes names.
 bool decodesEveryFormat();

@@ -1,18 +1,95 @@
 // The page's stage checker: what jogo-check reports on the stage folder that
 // is the working directory, for the page to show before it plays a stage a
-// player opened (web/stages.js). The same readers as the native checker, so
-// the lines are the same: "data/fase1.txt:3:1: error: ...".
+// player opened (web/page.js). The same readers as the native checker, so
+// the lines are the same: "data/fase1.txt:3:1: error: ...". Before it, the
+// page's pixel budget (jogo_stage_fits), which decodes nothing.
+#include "datafile.h"
+#include "imageformats.h"
+#include "platform.h"
 #include "stagecheck.h"
 
 #include <emscripten.h>
+#include <stb_image.h>
 
+#include <climits>
+#include <cstdlib>
+#include <functional>
 #include <string>
 
 namespace {
 std::string lastReport;
+
+// A stage holds at most 2000 files (web/stagefiles.js): far fewer entries.
+constexpr size_t kMostEntries = 100000;
+
+struct Picture {
+    std::string file;
+    long long width = 0;
+    long long height = 0;
+    long long pixels() const { return width * height; }
+};
+
+// Calls `each` with every image under `folder` that the page decodes, with
+// its size as stb_image reads it from the header: the size the decoder will
+// make. Each file is read whole (a stage's files are at most 64 MB in all),
+// none is decoded. A file of no such format, or whose header stb_image does
+// not read, is left out: the decoder refuses it too, and the check says why.
+void forEachPicture(const std::string& folder, const std::function<void(const Picture&)>& each) {
+    forEachEntry(folder, kMostEntries, [&](const std::string& name) {
+        const std::string path = folder + "/" + name;
+        if (pathKind(path) == ePathKind::Folder) {
+            forEachPicture(path, each);
+            return true;
+        }
+        const std::string extension = imageExtension(name);
+        std::string bytes;
+        if (!readDataFile(path, bytes, isTgaName(extension) ? nullptr : mayBeAnImage) ||
+            bytes.size() > INT_MAX) {
+            return true;
+        }
+        const auto* data = reinterpret_cast<const uint8_t*>(bytes.data());
+        const ImageFormat* format = identifyImage(extension, data, bytes.size());
+        int width = 0;
+        int height = 0;
+        int components = 0;
+        if (format != nullptr && browserDecodes(format->format, data, bytes.size()) &&
+            stbi_info_from_memory(data, static_cast<int>(bytes.size()), &width, &height,
+                                  &components)) {
+            // A BMP whose rows run top-down gives a negative height here; its
+            // decode has the height's size.
+            each({path, std::llabs(width), std::llabs(height)});
+        }
+        return true;
+    });
 }
+} // namespace
 
 extern "C" {
+
+// Whether the images under data/ in the working directory, every one the page
+// decodes whether the stage names it or not, fit kPhoneStagePixels together.
+// Returns 0 when they do; 1 when not, with one line in jogo_check_report()
+// naming the largest and its size. Decodes nothing: a stage over the budget
+// is refused before its images cost the page their memory.
+EMSCRIPTEN_KEEPALIVE int jogo_stage_fits() {
+    long long total = 0;
+    Picture largest;
+    forEachPicture("data", [&](const Picture& p) {
+        total += p.pixels();
+        if (p.pixels() > largest.pixels()) {
+            largest = p;
+        }
+    });
+    if (total <= kPhoneStagePixels) {
+        lastReport.clear();
+        return 0;
+    }
+    lastReport = largest.file + " is " + std::to_string(largest.width) + " x " +
+                 std::to_string(largest.height) + " pixels: the stage's images would take " +
+                 groupedNumber(total) + " pixels, more than the " +
+                 groupedNumber(kPhoneStagePixels) + " a phone's browser can hold\n";
+    return 1;
+}
 
 // Checks the stage in the working directory; returns 0 when it has no error
 // (warnings allowed), 1 when it has. Nothing is written on the game's log.

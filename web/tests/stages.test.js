@@ -11,6 +11,7 @@ const path = require('path');
 const { after, before, describe, it } = require('node:test');
 
 const h = require('./harness');
+const { chunk } = require('./png');
 const { COLOURS, backgroundTop, stage } = require('./stages');
 
 const session = h.useBrowser({ before, after });
@@ -230,4 +231,139 @@ describe('a stage of the player\'s own', () => {
       })();
     }
   });
+});
+
+// Image files that say they are huge and hold almost nothing, one of each
+// format the page decodes: each header declares width x height, and the
+// decoder would make room for all of it.
+const hugeImages = {
+  png(width, height) {
+    const header = Buffer.alloc(13);
+    header.writeUInt32BE(width, 0);
+    header.writeUInt32BE(height, 4);
+    header.set([8, 2, 0, 0, 0], 8); // 8-bit RGB
+    return Buffer.concat([Buffer.from([0x89, 0x50, 0x4e, 0x47, 0x0d, 0x0a, 0x1a, 0x0a]),
+                          chunk('IHDR', header),
+                          chunk('IDAT', require('zlib').deflateSync(Buffer.alloc(1 + 3 * width))),
+                          chunk('IEND', Buffer.alloc(0))]);
+  },
+  gif(width, height) {
+    const file = Buffer.alloc(13);
+    file.write('GIF89a', 0, 'ascii');
+    file.writeUInt16LE(width, 6);
+    file.writeUInt16LE(height, 8);
+    return file;
+  },
+  bmp(width, height) { // rows top-down: a negative height
+    const file = Buffer.alloc(54);
+    file.write('BM', 0, 'ascii');
+    file.writeUInt32LE(54, 10);
+    file.writeUInt32LE(40, 14);
+    file.writeInt32LE(width, 18);
+    file.writeInt32LE(-height, 22);
+    file.writeUInt16LE(1, 26);
+    file.writeUInt16LE(24, 28);
+    return file;
+  },
+  jpg(width, height) { // the start of image, then a baseline frame of 3 components
+    const file = Buffer.from([0xff, 0xd8, 0xff, 0xc0, 0, 17, 8, 0, 0, 0, 0, 3,
+                              1, 0x11, 0, 2, 0x11, 0, 3, 0x11, 0]);
+    file.writeUInt16BE(height, 7);
+    file.writeUInt16BE(width, 9);
+    return file;
+  },
+  ppm(width, height) {
+    return Buffer.from(`P6\n${width} ${height}\n255\n`, 'ascii');
+  },
+  tga(width, height) { // a TGA is one by its name
+    const file = Buffer.alloc(18);
+    file[2] = 2; // true colour
+    file.writeUInt16LE(width, 12);
+    file.writeUInt16LE(height, 14);
+    file[16] = 24;
+    return file;
+  },
+};
+
+// Runs in the page before its scripts: the longest task of the main thread
+// (0 when none passed the browser's 50 ms) and the most memory the game's
+// wasm held after it grew (0 when it never grew).
+function watchCost() {
+  window.jogoCost = { longestTask: 0, wasmBytes: 0 };
+  new PerformanceObserver((list) => {
+    for (const entry of list.getEntries()) {
+      window.jogoCost.longestTask = Math.max(window.jogoCost.longestTask, entry.duration);
+    }
+  }).observe({ type: 'longtask' });
+  const grow = WebAssembly.Memory.prototype.grow;
+  WebAssembly.Memory.prototype.grow = function (pages) {
+    const before = grow.call(this, pages);
+    window.jogoCost.wasmBytes = Math.max(window.jogoCost.wasmBytes, this.buffer.byteLength);
+    return before;
+  };
+}
+
+describe('the pixel budget', () => {
+  // The test stage's small pictures: ship, its explosion, enemy, its explosion.
+  const small = 2 * 40 * 30 + 2 * 40 * 40;
+  const grouped = (n) => n.toLocaleString('en-US');
+  const cases = [];
+  for (const [kind, make] of Object.entries(hugeImages)) {
+    const files = stageFiles();
+    delete files['data/img/bg.png'];
+    files[`data/img/bg.${kind}`] = make(8000, 30000);
+    files['data/fase1.txt'] = files['data/fase1.txt'].replace('bg.png', `bg.${kind}`);
+    cases.push({ name: `a ${kind} declaring 8000 x 30000`, files,
+                 named: `data/img/bg.${kind} is 8000 x 30000`, total: 8000 * 30000 + small });
+  }
+  // Each under Safari's canvas, five of them over the budget; not one named
+  // by the stage, which does not make them cheaper to keep.
+  const many = stageFiles();
+  for (let i = 0; i < 5; i++) {
+    many[`data/spare/${i}.png`] = hugeImages.png(4000, i === 3 ? 4001 : 4000);
+  }
+  cases.push({ name: 'five pictures of 16 M pixels the stage never names', files: many,
+               named: 'data/spare/3.png is 4000 x 4001', total: 5 * 4000 * 4000 + 4000 + small +
+                                                                800 * 2000 });
+
+  it('refuses a stage whose images would not fit, from their headers, and decodes none',
+     async () => {
+       for (const c of cases) {
+         const bytes = zip(c.files);
+         assert.ok(bytes.length < 64 << 10, `${c.name}: the zip is ${bytes.length} bytes`);
+         const page = await h.openGame(session.browser,
+                                       session.server.site(null, { extra: { 'huge.zip': bytes } }) +
+                                       '?stage=huge.zip', { watch: watchCost });
+         try {
+           const shown = await h.waitPhase(page, 'failed', 30000);
+           assert.match(shown, /The stage could not be opened/, c.name);
+           const line = await page.evaluate(() => document.getElementById('error').textContent);
+           assert.equal(line, `${c.named} pixels: the stage's images would take ` +
+                              `${grouped(c.total)} pixels, more than the 67,108,864 a phone's ` +
+                              'browser can hold', c.name);
+           assert.equal(await page.evaluate(() => window.jogoPage.stats.frames), 0, c.name);
+           assert.deepEqual(h.pageErrors(page), [], c.name);
+           // Nothing decoded: the game's memory never grew near one such
+           // image (8000 x 30000 would take 960 MB).
+           const cost = await page.evaluate(() => window.jogoCost);
+           assert.ok(cost.wasmBytes < 128 << 20, `${c.name}: wasm grew to ${cost.wasmBytes} bytes`);
+           // The check itself, once more on the same files: well under a
+           // second, and the tab answers at once after it.
+           const ms = await page.evaluate(() => {
+             const start = performance.now();
+             window.Module.ccall('jogo_stage_fits', 'number', [], []);
+             return performance.now() - start;
+           });
+           assert.ok(ms < 250, `${c.name}: the budget's check took ${ms} ms`);
+           await page.waitForFunction(() => new Promise((resolve) => {
+             requestAnimationFrame(() => resolve(true));
+           }), { timeout: 5000 });
+           // No task of the page's came near a decode's (4.7 s and 1.7 GB
+           // for the 8000 x 30000 PNG before the budget).
+           assert.ok(cost.longestTask < 1000, `${c.name}: a task of ${cost.longestTask} ms`);
+         } finally {
+           await page.closeAll();
+         }
+       }
+     });
 });
