@@ -3,6 +3,7 @@
 
 #include "gamedefs.h"
 #include "platform.h"
+#include "printable.h"
 #include "stage.h"
 #include "stagecheck.h"
 #include "stagemap.h"
@@ -43,20 +44,7 @@ const char* const kHelp =
 
 // A folder name as a note quotes it: control bytes written out, a long one cut.
 std::string quoted(const std::string& name) {
-    constexpr size_t kLongest = 80;
-    std::string out;
-    for (size_t i = 0; i < name.size() && i < kLongest; ++i) {
-        const unsigned char c = static_cast<unsigned char>(name[i]);
-        if (c < 0x20 || c == 0x7F) {
-            const char* digits = "0123456789abcdef";
-            out += "\\x";
-            out += digits[c >> 4];
-            out += digits[c & 15];
-        } else {
-            out += static_cast<char>(c);
-        }
-    }
-    return "`" + out + (name.size() > kLongest ? "...`" : "`");
+    return "`" + printable(name, 80) + "`";
 }
 
 // The folder above `folder` as the command line would name it: "mystage"

@@ -2,6 +2,7 @@
 
 #include "enumerations.h"
 #include "platform.h"
+#include "printable.h"
 #include "stagecheck.h"
 #include "tokenreader.h"
 
@@ -110,23 +111,7 @@ bool allDigits(const std::string& token) {
 // A token or name as a note shows it: control bytes written out, a long one
 // cut.
 std::string shown(const std::string& token) {
-    constexpr size_t kLongest = 60;
-    std::string out;
-    for (size_t i = 0; i < token.size() && i < kLongest; ++i) {
-        const unsigned char c = static_cast<unsigned char>(token[i]);
-        if (c < 0x20 || c == 0x7F) {
-            const char* digits = "0123456789abcdef";
-            out += "\\x";
-            out += digits[c >> 4];
-            out += digits[c & 15];
-        } else {
-            out += static_cast<char>(c);
-        }
-    }
-    if (token.size() > kLongest) {
-        out += "...";
-    }
-    return "`" + out + "`";
+    return "`" + printable(token, 60) + "`";
 }
 
 // What to write instead of `word`, a number with more glued to it that the

@@ -1,5 +1,7 @@
 #include "programfolder.h"
 
+#include "printable.h"
+
 #include <algorithm>
 #include <deque>
 #include <ostream>
@@ -13,20 +15,7 @@ bool among(const std::vector<std::string>& list, const std::string& arg) {
 
 // An argument as a line quotes it: control bytes written out, a long one cut.
 std::string quoted(const std::string& arg) {
-    constexpr size_t kLongest = 80;
-    std::string out = "'";
-    for (size_t i = 0; i < arg.size() && i < kLongest; ++i) {
-        const unsigned char c = static_cast<unsigned char>(arg[i]);
-        if (c < 0x20 || c == 0x7F) {
-            const char* digits = "0123456789abcdef";
-            out += "\\x";
-            out += digits[c >> 4];
-            out += digits[c & 15];
-        } else {
-            out += static_cast<char>(c);
-        }
-    }
-    return out + (arg.size() > kLongest ? "...'" : "'");
+    return "'" + printable(arg, 80) + "'";
 }
 
 // The option an argument is ("--start-at" of "--start-at=40").
