@@ -145,6 +145,24 @@ struct Case {
     std::vector<std::string> expected;
 };
 
+// Each case breaks the clean folder its way and gets exactly its lines, the
+// first of which is the game's own.
+template <size_t N> void expectBrokenFolders(const Case (&cases)[N]) {
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ScratchDir dir;
+        writeCleanFolder();
+        c.breakIt();
+        const std::vector<std::string> lines = checkLines();
+        EXPECT_EQ(lines, c.expected);
+        // The text after "error: " is what the game itself stops with.
+        if (!lines.empty()) {
+            const std::string& first = lines.front();
+            EXPECT_EQ(first.substr(first.find(": error: ") + 9), gamesFaultLine());
+        }
+    }
+}
+
 TEST(StageCheck, TheCleanFolderHasNothingToSay) {
     ScratchDir dir;
     writeCleanFolder();
@@ -423,19 +441,7 @@ TEST(StageCheck, EachBrokenFolderGetsTheGamesLineAtItsToken) {
           "data/pc_1.txt:2:1: note: `data/ship.png` is not a plain file (a FIFO, a device or a "
           "socket): the game reads plain files only"}},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        ScratchDir dir;
-        writeCleanFolder();
-        c.breakIt();
-        const std::vector<std::string> lines = checkLines();
-        EXPECT_EQ(lines, c.expected);
-        // The text after "error: " is what the game itself stops with.
-        if (!lines.empty()) {
-            const std::string& first = lines.front();
-            EXPECT_EQ(first.substr(first.find(": error: ") + 9), gamesFaultLine());
-        }
-    }
+    expectBrokenFolders(cases);
 }
 
 // A number typed with more glued to it, or a name with a blank: the game
@@ -517,18 +523,7 @@ TEST(StageCheck, AMistypedWordIsQuotedAsTypedWithWhatToWrite) {
           "data/fase1.txt:2:1: note: names cannot contain blanks: the name ends at the blank "
           "after `data/npc`"}},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        ScratchDir dir;
-        writeCleanFolder();
-        c.breakIt();
-        const std::vector<std::string> lines = checkLines();
-        EXPECT_EQ(lines, c.expected);
-        if (!lines.empty()) {
-            const std::string& first = lines.front();
-            EXPECT_EQ(first.substr(first.find(": error: ") + 9), gamesFaultLine());
-        }
-    }
+    expectBrokenFolders(cases);
 }
 
 // An image or data file that did not load: the game's line says which, the
@@ -646,18 +641,7 @@ TEST(StageCheck, EachNameThatDidNotLoadSaysWhy) {
           "data/pc_1.txt:1:1: note: data/pc_1.txt gives no frame for state 2, the one the ship "
           "flies in: it needs one at least"}},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        ScratchDir dir;
-        writeCleanFolder();
-        c.breakIt();
-        const std::vector<std::string> lines = checkLines();
-        EXPECT_EQ(lines, c.expected);
-        if (!lines.empty()) {
-            const std::string& first = lines.front();
-            EXPECT_EQ(first.substr(first.find(": error: ") + 9), gamesFaultLine());
-        }
-    }
+    expectBrokenFolders(cases);
 }
 
 TEST(StageCheck, ANameSearchIsBoundedInAHugeFolder) {
