@@ -116,14 +116,7 @@ void playBack(const uint8_t* data, size_t size) {
         // controller reads it again in its constructor, and gets the same).
         gameTick();
         Control control(std::move(stage), std::move(player));
-        LineTap tap(std::cout);
-        while (replay.nextFrame()) {
-            control.doEvents(replay.frameMask());
-            control.doLogic();
-            if (!replay.check(tap.take(), control)) {
-                break;
-            }
-        }
+        verifyFrames(replay, control);
     } catch (const FatalExit&) {
         // A stage not the one recorded: the replay's exit(1), the right answer.
     }

@@ -449,6 +449,17 @@ int replayEnd(RunReplayer& replay, const std::string& path, bool escaped) {
 
 } // namespace
 
+void verifyFrames(RunReplayer& replay, Control& control) {
+    LineTap tap(std::cout);
+    while (replay.nextFrame()) {
+        control.doEvents(replay.frameMask());
+        control.doLogic();
+        if (!replay.check(tap.take(), control)) {
+            break;
+        }
+    }
+}
+
 int replayGame(const std::string& path, bool verify) {
     RunReplayer replay(path);
     if (!replay.ok()) {
@@ -458,14 +469,7 @@ int replayGame(const std::string& path, bool verify) {
     if (verify) {
         // No window and no waiting: the frames' recorded ticks are the clock.
         Control control;
-        LineTap tap(std::cout);
-        while (replay.nextFrame()) {
-            control.doEvents(replay.frameMask());
-            control.doLogic();
-            if (!replay.check(tap.take(), control)) {
-                break;
-            }
-        }
+        verifyFrames(replay, control);
         return replayEnd(replay, path, false);
     }
     Jogo jogo;

@@ -181,6 +181,12 @@ class RunReplayer {
 // process's exit status: 0 after Escape, 1 on a fault.
 int recordGame(const std::string& path);
 
+// Plays the recorded frames through `control` with no window and no waiting
+// (the recorded ticks are the clock), the game's lines going to standard
+// output as it prints them, each frame's checked against the recording;
+// stops at the first difference, which `replay` then tells.
+void verifyFrames(RunReplayer& replay, Control& control);
+
 // jogo --replay FILE: the run played again in the window, frame by frame at
 // its recorded times; Escape ends it. With `verify`, no window and no
 // waiting: as fast as the logic goes. Either way the game prints its lines;
