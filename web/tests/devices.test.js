@@ -73,7 +73,11 @@ function helpLine(page) {
   });
 }
 
-describe('on a phone', () => {
+// Touch screens are emulated in Chromium alone (CDP): the other engines see
+// the desktop page.
+const TOUCH = h.onlyIn(['chromium'], 'a touch screen is emulated in Chromium alone');
+
+describe('on a phone', TOUCH, () => {
   it('fills the screen as 4:3 allows, its controls beside the play, upright or sideways',
      async () => {
        const cases = [
@@ -139,10 +143,11 @@ describe('how to play', () => {
     { name: 'desktop', viewport: DESKTOP, how: /Arrow keys steer.*Escape ends/,
       after: /press Escape to end the game/ },
     { name: 'phone', viewport: PHONE, how: /Steer with the pad.*End/,
-      after: /tap End to end the game/ },
+      after: /tap End to end the game/, options: TOUCH },
   ];
   for (const c of cases) {
-    it(`${c.name}: says the controls, and after a collision how to end the game`, async () => {
+    const title = `${c.name}: says the controls, and after a collision how to end the game`;
+    it(title, c.options || {}, async () => {
       await withGame(crash, c.viewport, async (page) => {
         await h.waitPhase(page, 'playing');
         assert.match(await helpLine(page), c.how);

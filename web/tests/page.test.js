@@ -479,7 +479,8 @@ describe('the page', () => {
         const got = await page.evaluate(() => {
           const canvas = document.getElementById('canvas');
           const box = canvas.getBoundingClientRect();
-          return { w: Math.floor(box.width), h: Math.floor(box.height), left: box.left,
+          // Rounded: Firefox lays out in sixtieths of a pixel (1599.98 for 1600).
+          return { w: Math.round(box.width), h: Math.round(box.height), left: box.left,
                    top: box.top, scrollable: document.scrollingElement.scrollHeight > innerHeight,
                    pixels: [canvas.width, canvas.height],
                    rendering: getComputedStyle(canvas).imageRendering };
