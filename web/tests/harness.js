@@ -17,6 +17,7 @@ const http = require('http');
 const os = require('os');
 const path = require('path');
 const puppeteer = require('puppeteer-core');
+const zlib = require('zlib');
 
 const SOURCE_DIR = path.resolve(__dirname, '..', '..');
 const WEB_DIR = path.resolve(process.env.JOGO_WEB_DIR || path.join(SOURCE_DIR, 'build', 'web'));
@@ -67,6 +68,9 @@ class Server {
     this.sites = 0;
     this.injections = new Map(); // site name -> script put first into its HTML
     this.paces = new Map(); // site name -> bytes a second it sends at most
+    this.gzipSites = new Set(); // sites whose files go out gzip-compressed when asked
+    this.gzipped = new Map(); // file -> { mtimeMs, body } compressed once
+    this.sent = new Map(); // site name -> [[file, bytes as sent], ...]
     this.server = http.createServer((request, response) => this.serve(request, response));
   }
 
@@ -79,6 +83,25 @@ class Server {
   // The site's HTML with `source` run first, before any script of its own.
   inject(site, source) {
     this.injections.set(site, source);
+  }
+
+  // What the site sent, each response's body as it went out (compressed when
+  // it was): { bytes, files: [[name below the site, bytes], ...] }.
+  served(site) {
+    const files = this.sent.get(site) || [];
+    return { bytes: files.reduce((sum, [, bytes]) => sum + bytes, 0), files };
+  }
+
+  // The file's body gzip-compressed (level 9: a server's precompressed copy).
+  gzipOf(file, body) {
+    const mtimeMs = fs.statSync(file).mtimeMs;
+    const kept = this.gzipped.get(file);
+    if (kept && kept.mtimeMs === mtimeMs) {
+      return kept.body;
+    }
+    const packed = zlib.gzipSync(body, { level: 9 });
+    this.gzipped.set(file, { mtimeMs, body: packed });
+    return packed;
   }
 
   // The site's files sent at `bytesPerSecond` at most, each on its own (what
@@ -99,17 +122,28 @@ class Server {
         response.writeHead(404, { 'Content-Type': 'text/plain' }).end('not found');
         return;
       }
-      const injected = this.injections.get(name.split('/')[1]);
+      const site = name.split('/')[1];
+      const injected = this.injections.get(site);
       if (injected && path.extname(file) === '.html') {
         body = Buffer.from(body.toString('utf8').replace(
           /<head>/i, () => `<head><script>${injected.replace(/<\/script/gi, '<\\/script')}</script>`));
       }
-      response.writeHead(200, {
+      const headers = {
         'Content-Type': TYPES[path.extname(file)] || 'application/octet-stream',
         'Cache-Control': 'no-store',
-        'Content-Length': body.length,
-      });
-      const pace = this.paces.get(name.split('/')[1]);
+      };
+      if (this.gzipSites.has(site) && /\bgzip\b/.test(request.headers['accept-encoding'] || '')) {
+        body = injected ? zlib.gzipSync(body, { level: 9 }) : this.gzipOf(file, body);
+        headers['Content-Encoding'] = 'gzip';
+        headers.Vary = 'Accept-Encoding';
+      }
+      headers['Content-Length'] = body.length;
+      response.writeHead(200, headers);
+      if (!this.sent.has(site)) {
+        this.sent.set(site, []);
+      }
+      this.sent.get(site).push([name.slice(site.length + 2), body.length]);
+      const pace = this.paces.get(site);
       if (!pace) {
         response.end(body);
         return;
@@ -139,10 +173,14 @@ class Server {
   // an object of files below data/ ({'fase1.txt': text, 'img/a.png': bytes}),
   // packed the way the build packs data/. `without` names built files the
   // site leaves out; `extra` holds more files to serve ({'stage.zip': bytes});
-  // `from` is the built page's folder (WEB_DIR unless said). Returns the
-  // page's address.
-  site(data, { without = [], extra = {}, from = WEB_DIR } = {}) {
+  // `from` is the built page's folder (WEB_DIR unless said); `gzip` sends its
+  // files gzip-compressed to a browser that asks, as a web server would.
+  // Returns the page's address.
+  site(data, { without = [], extra = {}, from = WEB_DIR, gzip = false } = {}) {
     const name = `site${++this.sites}`;
+    if (gzip) {
+      this.gzipSites.add(name);
+    }
     const dir = path.join(this.root, name);
     fs.mkdirSync(dir);
     for (const file of GAME_FILES.filter((f) => !without.includes(f))) {
@@ -220,6 +258,7 @@ async function launchChromium() {
       fs.rmSync(profile, { recursive: true, force: true });
     }
   };
+  browser.jogoEngine = 'chromium';
   return browser;
 }
 
@@ -247,6 +286,7 @@ async function launchFirefox() {
       fs.rmSync(profile, { recursive: true, force: true });
     }
   };
+  browser.jogoEngine = 'firefox';
   return browser;
 }
 
@@ -310,6 +350,7 @@ async function launchWebKit() {
       await x.stop();
     }
   };
+  browser.jogoEngine = 'webkit';
   return browser;
 }
 
@@ -324,14 +365,20 @@ function launchBrowser() {
 // touch screen (a phone's) if `touch`. The page's console goes to
 // `page.consoleLines`. `watch`, a function or its source, runs in the page
 // before any of its own scripts (to record what it shows).
+//
+// Chromium alone: `latency` (ms, each request's round trip) and
+// `uploadBytesPerSecond` go with `bytesPerSecond` into its network emulation
+// (a phone's network); `cpuSlowdown` makes its main thread that many times
+// slower (a phone's processor).
 async function openGame(browser, url, { width = 1000, height = 700, bytesPerSecond,
-                                        touch = false, watch } = {}) {
+                                        latency = 0, uploadBytesPerSecond,
+                                        cpuSlowdown, touch = false, watch } = {}) {
   const context = await browser.createBrowserContext();
   try {
     const page = await context.newPage();
     page.consoleLines = [];
     page.on('console', (message) => page.consoleLines.push(message.text()));
-    if (ENGINE === 'firefox') {
+    if (browser.jogoEngine === 'firefox') {
       // Firefox reports a rejection that the page took (preventDefault, as
       // the page does with the game's exit) as uncaught all the same: its
       // uncaught errors are read in the page instead, as WebKit's are.
@@ -344,9 +391,16 @@ async function openGame(browser, url, { width = 1000, height = 700, bytesPerSeco
     await page.setViewport(touch ? { width, height, hasTouch: true, isMobile: true,
                                      isLandscape: width > height }
                                    : { width, height });
-    if (bytesPerSecond && ENGINE === 'chromium') {
-      await page.emulateNetworkConditions({ download: bytesPerSecond, upload: bytesPerSecond,
-                                            latency: 0 });
+    const chromium = browser.jogoEngine === 'chromium';
+    if (cpuSlowdown) {
+      if (!chromium) {
+        throw new Error('a slower processor is emulated in Chromium alone');
+      }
+      await page.emulateCPUThrottling(cpuSlowdown);
+    }
+    if (bytesPerSecond && chromium) {
+      await page.emulateNetworkConditions({
+        download: bytesPerSecond, upload: uploadBytesPerSecond || bytesPerSecond, latency });
     } else if (bytesPerSecond) {
       const address = new URL(url);
       const server = SERVERS.get(address.origin);
