@@ -138,7 +138,7 @@ web/node_modules/.installed: web/package.json web/package-lock.json
 # said: WEB_ENGINES=firefox make web-test), every engine even when one fails;
 # the PNG reader's, which need no browser, once.
 WEB_ENGINES ?= chromium firefox webkit
-WEB_TESTS := tests/page.test.js tests/devices.test.js tests/stages.test.js
+WEB_TESTS := tests/harness.test.js tests/page.test.js tests/devices.test.js tests/stages.test.js
 
 web-test: web web/node_modules/.installed
 	cd web && JOGO_WEB_DIR=$(CURDIR)/$(WEB_DIR) node --test tests/pngreader.test.js
@@ -149,8 +149,11 @@ web-test: web web/node_modules/.installed
 	done; \
 	if [ -n "$$failed" ]; then echo "browser tests failed in:$$failed"; exit 1; fi
 
+# WEB_BASELINE=DIR measures another build (main's, built into DIR by make web)
+# beside this one, in the same run.
 web-bench: web web/node_modules/.installed
-	cd web && JOGO_WEB_DIR=$(CURDIR)/$(WEB_DIR) node bench.js
+	cd web && JOGO_WEB_DIR=$(CURDIR)/$(WEB_DIR) node bench.js \
+	    $(if $(WEB_BASELINE),--baseline $(abspath $(WEB_BASELINE)))
 
 # The Windows build: cross-built on this machine, tested under wine.
 # WINDOWS_SOURCES is a folder holding SDL_image's pinned tarball (Debian's
