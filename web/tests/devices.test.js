@@ -215,10 +215,12 @@ describe('a hidden page', () => {
       await setHidden(page, false);
       await page.waitForFunction((n) => window.jogoPage.stats.frames > n + 2,
                                  { timeout: 5000 }, frames);
-      // The scenery goes on from where it stopped, not four seconds on.
+      // The scenery goes on from where it stopped, not four seconds on (200
+      // rows at 20 ms a row): up to 120 rows on leaves a slow renderer
+      // (WebKitGTK draws 5 to 9 frames a second) its few frames and the read.
       const later = await h.rowHashes(page, 0, 0, 150, 400);
       let shift = null;
-      for (let d = 0; d < 40 && shift === null; d++) {
+      for (let d = 0; d < 120 && shift === null; d++) {
         if (later.slice(d).every((hash, y) => hash === strip[y])) {
           shift = d;
         }
