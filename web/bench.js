@@ -31,10 +31,13 @@ const { stage } = require('./tests/stages');
 const BUDGET_MS = 1000 / 60;
 const GOALS = { firstFrameMs: 1000, longestTaskMs: 200, fps: 60, downloadBytes: 5e6,
                 pageAddedBytes: 100e3, phoneFirstFrameMs: 10000 };
-// A slow phone: a processor four times slower than this machine's, on a slow
-// 4G network (1.6 Mbit/s down, 750 kbit/s up, 150 ms round trip).
-const SLOW_PHONE = { width: 390, height: 844, touch: true, cpuSlowdown: 4,
-                     bytesPerSecond: 1.6e6 / 8, uploadBytesPerSecond: 750e3 / 8, latency: 150 };
+// A slow phone: a processor four times slower than this machine's (Chromium's
+// emulation), on a slow 4G network: 1.6 Mbit/s down, 150 ms round trip. The
+// network is the test server's link (Server.link), which the page and its
+// service worker share as they would a phone's: Chromium's emulation slows
+// the page's own requests alone.
+const SLOW_PHONE = { width: 390, height: 844, touch: true, cpuSlowdown: 4 };
+const SLOW_NETWORK = { bytesPerSecond: 1.6e6 / 8, latency: 150 };
 // The page code of main's build before the page learnt touch, fullscreen and
 // offline play (index.html, page.js, page.css at 33d6fd7), as this benchmark
 // measures it: what the page's additions are counted from.
@@ -134,6 +137,7 @@ function loadRows(label, loads) {
 // once the service worker has kept its copy for offline play.
 async function measurePhoneVisit(browser, server, url) {
   const site = new URL(url).pathname.split('/')[1];
+  server.link(site, SLOW_NETWORK);
   const page = await h.openGame(browser, url, SLOW_PHONE);
   try {
     await h.waitPhase(page, 'playing', 180000);

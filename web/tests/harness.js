@@ -68,6 +68,7 @@ class Server {
     this.sites = 0;
     this.injections = new Map(); // site name -> script put first into its HTML
     this.paces = new Map(); // site name -> bytes a second it sends at most
+    this.links = new Map(); // site name -> the one slow link all its responses share
     this.gzipSites = new Set(); // sites whose files go out gzip-compressed when asked
     this.gzipped = new Map(); // file -> { mtimeMs, body } compressed once
     this.sent = new Map(); // site name -> [[file, bytes as sent], ...]
@@ -102,6 +103,44 @@ class Server {
     const packed = zlib.gzipSync(body, { level: 9 });
     this.gzipped.set(file, { mtimeMs, body: packed });
     return packed;
+  }
+
+  // The site behind one slow link, as a phone's network: each response waits
+  // `latency` ms (a round trip) before it starts, then all the site's
+  // responses under way share `bytesPerSecond`, whoever asked (the page, its
+  // workers, its service worker).
+  link(site, { bytesPerSecond, latency = 0 }) {
+    this.links.set(site, { bytesPerSecond, latency, sending: [], timer: null });
+  }
+
+  // Sends `body` over the site's link (link()), a twentieth of a second's
+  // bytes every 50 ms shared evenly among the responses under way.
+  sendOverLink(link, response, body) {
+    setTimeout(() => {
+      link.sending.push({ response, body, sent: 0 });
+      if (link.timer) {
+        return;
+      }
+      const tick = () => {
+        let budget = link.bytesPerSecond / 20;
+        link.sending = link.sending.filter((s) => !s.response.destroyed);
+        while (budget >= 1 && link.sending.length > 0) {
+          const share = Math.max(1, Math.floor(budget / link.sending.length));
+          for (const s of link.sending) {
+            const end = Math.min(s.body.length, s.sent + share);
+            s.response.write(s.body.subarray(s.sent, end));
+            budget -= end - s.sent;
+            s.sent = end;
+            if (s.sent === s.body.length) {
+              s.response.end();
+            }
+          }
+          link.sending = link.sending.filter((s) => s.sent < s.body.length);
+        }
+        link.timer = link.sending.length > 0 ? setTimeout(tick, 50) : null;
+      };
+      link.timer = setTimeout(tick, 0);
+    }, link.latency);
   }
 
   // The site's files sent at `bytesPerSecond` at most, each on its own (what
@@ -143,6 +182,11 @@ class Server {
         this.sent.set(site, []);
       }
       this.sent.get(site).push([name.slice(site.length + 2), body.length]);
+      const link = this.links.get(site);
+      if (link) {
+        this.sendOverLink(link, response, body);
+        return;
+      }
       const pace = this.paces.get(site);
       if (!pace) {
         response.end(body);

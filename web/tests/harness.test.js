@@ -69,6 +69,24 @@ describe('the test server', () => {
     assert.ok(free.ms < paced.ms, `unpaced in ${free.ms} ms, paced in ${paced.ms} ms`);
   });
 
+  it('sends a linked site\'s responses over one link: a round trip each, the rate shared',
+     async () => {
+       const body = Buffer.alloc(50000, 3);
+       const url = session.server.site(null, { extra: { 'a.bin': body, 'b.bin': body,
+                                                        'tiny.txt': 'x' } });
+       session.server.link(new URL(url).pathname.split('/')[1],
+                           { bytesPerSecond: 100000, latency: 300 });
+       const tiny = await get(new URL('tiny.txt', url).href);
+       assert.equal(tiny.body.toString(), 'x');
+       assert.ok(tiny.ms >= 290, `a byte in ${tiny.ms} ms, under the round trip`);
+       // Alone, each would take 0.3 + 0.5 s; together 0.3 + 1 s.
+       const both = await Promise.all(['a.bin', 'b.bin'].map((f) => get(new URL(f, url).href)));
+       for (const got of both) {
+         assert.deepEqual(got.body, body);
+         assert.ok(got.ms >= 1200, `50 KB of 100 KB shared at 100 KB/s in ${got.ms} ms`);
+       }
+     });
+
   it('puts a site\'s own script first into its pages, and only its own', async () => {
     const page = '<!doctype html><html><head><title>t</title></head><body></body></html>';
     const mine = tinySite(page);
