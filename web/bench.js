@@ -171,9 +171,14 @@ function phoneRows(label, visits) {
   row('  of which before the first frame (MB)', (last.byFirstFrame / 1e6).toFixed(2));
   const byFile = new Map();
   for (const [name, bytes] of last.served.files) {
-    const seen = byFile.get(name) || [0, 0];
-    byFile.set(name, [seen[0] + 1, seen[1] + bytes]);
+    const seen = byFile.get(name) || [0, 0, 0];
+    byFile.set(name, [seen[0] + 1, seen[1] + bytes, bytes]);
   }
+  // The test server forbids caching (no-store), so the service worker's copy
+  // downloads each file again; from a host whose files the browser may keep,
+  // its copy comes from the browser's cache and each file is sent once.
+  const once = [...byFile.values()].reduce((sum, [, , bytes]) => sum + bytes, 0);
+  row('  each file once, as from a host the browser may cache (MB)', (once / 1e6).toFixed(2));
   for (const [name, [times, bytes]] of [...byFile].sort((a, b) => b[1][1] - a[1][1])) {
     if (bytes >= 10e3) {
       row(`  ${name || 'index.html'}${times > 1 ? ` (${times} times)` : ''} (KB)`,
