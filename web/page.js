@@ -1,7 +1,8 @@
 // The page around the game: loading bar, the game's log, its end (game over
 // or the error that stopped it), keyboard focus, and a player's own stage
 // (opened, dropped or linked; stagefiles.js reads it), checked before it
-// plays. The game itself is jogo.js and jogo.wasm; the shipped stage's data
+// plays, and replays (replays.js: the run recorded and offered to save, or a
+// replay played back). The game itself is jogo.js and jogo.wasm; the shipped stage's data
 // package is jogo.data, indexed by jogo-data.json.
 'use strict';
 
@@ -17,6 +18,8 @@
   const checkList = document.getElementById('check-lines');
   const shipped = document.getElementById('shipped');
   const openStatus = document.getElementById('open-status');
+  const saveReplay = document.getElementById('save-replay');
+  const replays = window.jogoReplays;
 
   // What the page has seen, for anyone who looks (the benchmarks do): when
   // the first frame showed, and for the latest frames when each ended and how
@@ -94,7 +97,41 @@
     errorLines.hidden = true;
     again.textContent = 'Play again';
     again.hidden = false;
+    offerReplay();
     again.focus();
+  }
+
+  // The run the game recorded, offered as a file to keep or send.
+  let stageName = 'Jogo';
+  function offerReplay() {
+    const file = replays.recorded(Module.FS, stageName);
+    if (file && saveReplay.hidden) {
+      saveReplay.href = URL.createObjectURL(file);
+      saveReplay.download = file.name;
+      saveReplay.hidden = false;
+    }
+  }
+
+  // A replay played to its end: the game's last line says how it went.
+  function replayOver() {
+    show('over', replays.verify ? 'The replay plays the same here' : 'Replay over');
+    detail.textContent = lastOutLine || '';
+    errorLines.hidden = true;
+    again.textContent = replays.verify ? 'Check again' : 'Watch again';
+    again.hidden = false;
+    shipped.textContent = 'Play the stage';
+    shipped.href = replays.stageOnly();
+    shipped.hidden = false;
+    again.focus();
+  }
+
+  // A replay that cannot be played here: the reason, and the way to the
+  // stage without it.
+  function failReplay(heading, lines) {
+    fail(heading, lines, 'Open another replay, or play the stage.');
+    shipped.textContent = 'Play the stage';
+    shipped.href = replays.stageOnly();
+    shipped.hidden = false;
   }
 
   again.addEventListener('click', function () {
@@ -177,7 +214,10 @@
     },
     onExit: function (status) {
       if (status === 0) {
-        gameOver();
+        (replays.playing ? replayOver : gameOver)();
+      } else if (replays.playing && errLines.length > 0) {
+        failReplay(replays.verify ? 'The replay does not play the same here'
+                                  : 'The replay stopped', errLines.slice());
       } else {
         const lines = errLines.length > 0 ? errLines.slice()
                                           : (lastOutLine !== null ? [lastOutLine] : []);
@@ -245,29 +285,42 @@
   // compiles meanwhile, and the files are written into its file system
   // before it runs. A stage of the player's own (`own`) is checked first
   // (checkThenPlay); one that cannot be read is said with `refused`.
+  // The game's arguments (replays.js: the run recorded, or a replay played
+  // back), known once the stage and the replay are in its file system.
+  let gameArgs = [];
   function play(stage, own, refused) {
     // Said as soon as it is known; the game then never runs (the stage
     // never reaches its file system).
     stage.catch(refused);
-    if (own) {
-      Module.noInitialRun = true;
-      const started = Module.onRuntimeInitialized;
-      Module.onRuntimeInitialized = function () {
-        started();
-        detail.textContent = 'Checking the stage…';
-        // After the page has shown that: the check takes a moment.
-        requestAnimationFrame(function () {
-          setTimeout(checkThenPlay, 0);
-        });
-      };
-    }
+    // The page starts the game itself, once everything is in place.
+    Module.noInitialRun = true;
+    const started = Module.onRuntimeInitialized;
+    Module.onRuntimeInitialized = function () {
+      started();
+      if (!own) {
+        Module.callMain(gameArgs);
+        return;
+      }
+      detail.textContent = 'Checking the stage…';
+      // After the page has shown that: the check takes a moment.
+      requestAnimationFrame(function () {
+        setTimeout(checkThenPlay, 0);
+      });
+    };
     Module.preRun.push(function () {
       Module.addRunDependency('stage');
-      stage.then(function (s) {
+      stage.then(async function (s) {
+        stageName = s.name;
         if (own) {
           document.title = s.name + ' · Jogo';
         }
         window.jogoStages.mount(Module.FS, s);
+        try {
+          gameArgs = await replays.args(Module.FS);
+        } catch (error) {
+          failReplay('The replay could not be opened', [error.message]);
+          return; // the game never runs
+        }
         // The small pictures the game decodes itself, decoded while it
         // waits for its background (library_images.js).
         Module.picturesAhead = function (most) {
@@ -306,7 +359,7 @@
     panel.appendChild(checkList);
     panel.open = report.length > 1;
     panel.hidden = false;
-    Module.callMain([]);
+    Module.callMain(gameArgs);
   }
 
   // Opening a stage keeps it and reloads the page to play it; what is refused
@@ -326,10 +379,18 @@
   document.getElementById('open-dir').addEventListener('click', function () {
     folderInput.click();
   });
+  // A stage, or a replay to play on the stage this page plays.
+  function openChosen(files) {
+    if (files.length === 1 && replays.looksLikeReplay(files[0])) {
+      opening(replays.open(files[0]));
+    } else {
+      opening(window.jogoStages.openFiles(files));
+    }
+  }
   for (const input of [zipInput, folderInput]) {
     input.addEventListener('change', function () {
       if (input.files.length > 0) {
-        opening(window.jogoStages.openFiles(input.files));
+        openChosen(input.files);
       }
     });
   }
@@ -348,7 +409,9 @@
     document.body.classList.remove('dropping');
     if (event.dataTransfer && event.dataTransfer.files.length > 0) {
       event.preventDefault();
-      opening(window.jogoStages.openDrop(event.dataTransfer));
+      const files = event.dataTransfer.files;
+      opening(files.length === 1 && replays.looksLikeReplay(files[0])
+                ? replays.open(files[0]) : window.jogoStages.openDrop(event.dataTransfer));
     }
   });
 

@@ -247,7 +247,8 @@
     return fromFiles(files);
   }
 
-  // The opened stage, kept in IndexedDB until another one is opened.
+  // The opened stage (and the opened replay, replays.js), kept in IndexedDB
+  // until another one is opened.
   function database() {
     return new Promise((resolve, reject) => {
       if (!window.indexedDB) {
@@ -264,12 +265,12 @@
     });
   }
 
-  async function keep(stage) {
+  async function keep(stage, key = 'opened') {
     const db = await database();
     try {
       await new Promise((resolve, reject) => {
         const t = db.transaction('stages', 'readwrite');
-        t.objectStore('stages').put(stage, 'opened');
+        t.objectStore('stages').put(stage, key);
         t.oncomplete = resolve;
         t.onerror = t.onabort = () => reject(new StageError(
           `The browser would not keep the stage (${t.error && t.error.message})`));
@@ -279,13 +280,14 @@
     }
   }
 
-  async function kept() {
+  async function kept(key = 'opened') {
     const db = await database();
     try {
       return await new Promise((resolve, reject) => {
-        const request = db.transaction('stages').objectStore('stages').get('opened');
+        const request = db.transaction('stages').objectStore('stages').get(key);
         request.onsuccess = () => resolve(request.result);
-        request.onerror = () => reject(new StageError('The opened stage could not be read back'));
+        request.onerror = () => reject(new StageError(
+          `The opened ${key === 'opened' ? 'stage' : key} could not be read back`));
       });
     } finally {
       db.close();
@@ -563,7 +565,8 @@
   }
 
   window.jogoStages = {
-    LIMITS, StageError, mount, pictures, imageDecoder, forgetAhead, begun: begin(),
+    LIMITS, StageError, refuse, fetchBytes, keep, kept, mount, pictures, imageDecoder, forgetAhead,
+    begun: begin(),
     openFiles: (list) => open(() => fromFiles(Array.from(list))),
     openDrop: (dataTransfer) => open(() => fromDrop(dataTransfer)),
   };
