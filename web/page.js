@@ -249,21 +249,19 @@
     // Said as soon as it is known; the game then never runs (the stage
     // never reaches its file system).
     stage.catch(refused);
+    let checked = null; // the stage's check, from the worker that opened it
     if (own) {
       Module.noInitialRun = true;
       const started = Module.onRuntimeInitialized;
       Module.onRuntimeInitialized = function () {
         started();
-        detail.textContent = 'Checking the stage…';
-        // After the page has shown that: the check takes a moment.
-        requestAnimationFrame(function () {
-          setTimeout(checkThenPlay, 0);
-        });
+        checkThenPlay(checked);
       };
     }
     Module.preRun.push(function () {
       Module.addRunDependency('stage');
       stage.then(function (s) {
+        checked = s.check;
         if (own) {
           document.title = s.name + ' · Jogo';
         }
@@ -283,21 +281,19 @@
     });
     load('jogo.js');
   }
-  // The stage checker on the stage in the game's file system; the game
-  // starts only when it found no error. First the pixel budget, from the
-  // images' headers: a stage whose images would not fit in a phone's tab is
-  // refused before the checker decodes any of them.
-  function checkThenPlay() {
-    if (Module.ccall('jogo_stage_fits', 'number', [], []) !== 0) {
-      failStage('The stage could not be opened',
-                [Module.ccall('jogo_check_report', 'string', [], []).trimEnd()],
+  // The stage's check, made where it was opened (stagefiles.js: the pixel
+  // budget from the images' headers, a stage whose images would not fit in a
+  // phone's tab refused before the checker decodes any of them; then the
+  // stage checker): the game starts only when it found no error.
+  function checkThenPlay(check) {
+    if (!check.fits) {
+      failStage('The stage could not be opened', check.lines,
                 'Make its images smaller, or open another stage.');
       return;
     }
-    const status = Module.ccall('jogo_check_stage', 'number', [], []);
-    const report = Module.ccall('jogo_check_report', 'string', [], []).trimEnd().split('\n');
+    const report = check.lines;
     showCheck(report);
-    if (status !== 0) {
+    if (check.errors) {
       failStage('The stage has errors', [], 'Mend them and open the stage again.');
       return;
     }
@@ -370,7 +366,13 @@
   if (stage.own) {
     detail.textContent = 'Opening the stage…';
   }
-  stage.follow(function (bytes, total) {
+  stage.follow(function (bytes, total, step) {
+    if (step) {
+      // Unpacked and checked in a worker: the page runs meanwhile.
+      progress.removeAttribute('value');
+      detail.textContent = step === 'unpack' ? 'Unpacking the stage…' : 'Checking the stage…';
+      return;
+    }
     if (total > 0) {
       progress.max = total;
       progress.value = bytes;
