@@ -138,7 +138,7 @@ web/node_modules/.installed: web/package.json web/package-lock.json
 web-test: web web/node_modules/.installed
 	cd web && JOGO_WEB_DIR=$(CURDIR)/$(WEB_DIR) JOGO_NATIVE_GAME=$(CURDIR)/$(TEST_DIR)/jogo \
 	    node --test tests/page.test.js tests/devices.test.js tests/stages.test.js \
-	    tests/pngreader.test.js tests/replays.test.js
+	    tests/pngreader.test.js tests/tall.test.js tests/opening.test.js tests/replays.test.js
 
 web-bench: web web/node_modules/.installed
 	cd web && JOGO_WEB_DIR=$(CURDIR)/$(WEB_DIR) node bench.js

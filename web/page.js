@@ -281,36 +281,35 @@
     document.body.appendChild(script);
   }
 
+  // The game's arguments (replays.js: the run recorded, or a replay played
+  // back), known once the stage and the replay are in its file system.
+  let gameArgs = [];
+
   // The game on `stage`, a promise of {name, files}: jogo.js downloads and
   // compiles meanwhile, and the files are written into its file system
   // before it runs. A stage of the player's own (`own`) is checked first
   // (checkThenPlay); one that cannot be read is said with `refused`.
-  // The game's arguments (replays.js: the run recorded, or a replay played
-  // back), known once the stage and the replay are in its file system.
-  let gameArgs = [];
   function play(stage, own, refused) {
     // Said as soon as it is known; the game then never runs (the stage
     // never reaches its file system).
     stage.catch(refused);
+    let checked = null; // the stage's check, from the worker that opened it
     // The page starts the game itself, once everything is in place.
     Module.noInitialRun = true;
     const started = Module.onRuntimeInitialized;
     Module.onRuntimeInitialized = function () {
       started();
-      if (!own) {
+      if (own) {
+        checkThenPlay(checked);
+      } else {
         Module.callMain(gameArgs);
-        return;
       }
-      detail.textContent = 'Checking the stage…';
-      // After the page has shown that: the check takes a moment.
-      requestAnimationFrame(function () {
-        setTimeout(checkThenPlay, 0);
-      });
     };
     Module.preRun.push(function () {
       Module.addRunDependency('stage');
       stage.then(async function (s) {
         stageName = s.name;
+        checked = s.check;
         if (own) {
           document.title = s.name + ' · Jogo';
         }
@@ -336,21 +335,19 @@
     });
     load('jogo.js');
   }
-  // The stage checker on the stage in the game's file system; the game
-  // starts only when it found no error. First the pixel budget, from the
-  // images' headers: a stage whose images would not fit in a phone's tab is
-  // refused before the checker decodes any of them.
-  function checkThenPlay() {
-    if (Module.ccall('jogo_stage_fits', 'number', [], []) !== 0) {
-      failStage('The stage could not be opened',
-                [Module.ccall('jogo_check_report', 'string', [], []).trimEnd()],
+  // The stage's check, made where it was opened (stagefiles.js: the pixel
+  // budget from the images' headers, a stage whose images would not fit in a
+  // phone's tab refused before the checker decodes any of them; then the
+  // stage checker): the game starts only when it found no error.
+  function checkThenPlay(check) {
+    if (!check.fits) {
+      failStage('The stage could not be opened', check.lines,
                 'Make its images smaller, or open another stage.');
       return;
     }
-    const status = Module.ccall('jogo_check_stage', 'number', [], []);
-    const report = Module.ccall('jogo_check_report', 'string', [], []).trimEnd().split('\n');
+    const report = check.lines;
     showCheck(report);
-    if (status !== 0) {
+    if (check.errors) {
       failStage('The stage has errors', [], 'Mend them and open the stage again.');
       return;
     }
@@ -433,7 +430,13 @@
   if (stage.own) {
     detail.textContent = 'Opening the stage…';
   }
-  stage.follow(function (bytes, total) {
+  stage.follow(function (bytes, total, step) {
+    if (step) {
+      // Unpacked and checked in a worker: the page runs meanwhile.
+      progress.removeAttribute('value');
+      detail.textContent = step === 'unpack' ? 'Unpacking the stage…' : 'Checking the stage…';
+      return;
+    }
     if (total > 0) {
       progress.max = total;
       progress.value = bytes;

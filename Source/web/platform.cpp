@@ -105,6 +105,20 @@ void loadingEnded() {
     jogoForgetMadeAhead();
 }
 
+// The canvas of an image is never larger than a phone's browser draws
+// (library_images.js holds a larger one as its memory alone). Told once, as
+// the module starts, before anything is decoded or checked.
+// clang-format off
+EM_JS(void, tellLargestCanvas, (double pixels), {
+    Module["largestCanvas"] = pixels;
+});
+// clang-format on
+
+namespace {
+[[maybe_unused]] const bool largestCanvasTold =
+    (tellLargestCanvas(static_cast<double>(kPhoneCanvasPixels)), true);
+} // namespace
+
 // The page names the game itself (web/index.html).
 void nameWindow(const char* /*caption*/, SDL_Surface* /*icon*/) {}
 
