@@ -136,15 +136,18 @@ web/node_modules/.installed: web/package.json web/package-lock.json
 
 # The page's tests run once in each engine of WEB_ENGINES (all three unless
 # said: WEB_ENGINES=firefox make web-test), every engine even when one fails;
-# the PNG reader's, which need no browser, once.
+# the PNG reader's, which need no browser, once. The replays' tests also play
+# the kept runs on the native game, when it is built (make test builds it first).
 WEB_ENGINES ?= chromium firefox webkit
-WEB_TESTS := tests/harness.test.js tests/page.test.js tests/devices.test.js tests/stages.test.js
+WEB_TESTS := tests/harness.test.js tests/page.test.js tests/devices.test.js tests/stages.test.js \
+             tests/tall.test.js tests/opening.test.js tests/replays.test.js
 
 web-test: web web/node_modules/.installed
 	cd web && JOGO_WEB_DIR=$(CURDIR)/$(WEB_DIR) node --test tests/pngreader.test.js
 	cd web && failed=""; for engine in $(WEB_ENGINES); do \
 	    echo "== the browser tests in $$engine"; \
-	    JOGO_ENGINE=$$engine JOGO_WEB_DIR=$(CURDIR)/$(WEB_DIR) node --test $(WEB_TESTS) \
+	    JOGO_ENGINE=$$engine JOGO_WEB_DIR=$(CURDIR)/$(WEB_DIR) \
+	        JOGO_NATIVE_GAME=$(CURDIR)/$(TEST_DIR)/jogo node --test $(WEB_TESTS) \
 	        || failed="$$failed $$engine"; \
 	done; \
 	if [ -n "$$failed" ]; then echo "browser tests failed in:$$failed"; exit 1; fi
