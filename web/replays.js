@@ -40,14 +40,14 @@
         return Promise.reject(new stages.StageError(
           `${link}: only a replay on this site can be opened from a link`));
       }
-      return stages.fetchBytes(link, () => {}).then(({ url, bytes }) => {
+      return stages.fetchBytes(link, () => {}).then(({ url, parts }) => {
         let name = url.pathname.split('/').pop();
         try {
           name = decodeURIComponent(name);
         } catch (error) {
           // Kept as the address has it.
         }
-        return { name: localName(name), bytes };
+        return { name: localName(name), bytes: stages.joined(parts) };
       });
     }
     if (query.has('opened-replay')) {
