@@ -1,4 +1,4 @@
-// The browser game on every device, end to end in headless Chromium: a
+// The browser game on every device, end to end in the engine under test: a
 // phone's touch controls and layout, fullscreen, how to play, the clock while
 // the page is hidden, offline play, and the page's own mends (Escape with no
 // page error, a page opened from a file). Every wait is on what the page shows,

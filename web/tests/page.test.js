@@ -1,5 +1,6 @@
-// The browser build end to end: the built page and game in headless Chromium,
-// served from 127.0.0.1, with the shipped data or small stages of our own.
+// The browser build end to end: the built page and game in the engine under
+// test (JOGO_ENGINE: Chromium, Firefox or WebKitGTK), served from 127.0.0.1,
+// with the shipped data or small stages of our own.
 // Every wait is on what the page shows (its phase, its game log, the canvas's
 // pixels), with a timeout.
 'use strict';

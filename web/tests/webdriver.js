@@ -179,8 +179,18 @@ class WebDriverPage extends EventEmitter {
     });
     const end = Date.now() + timeout;
     for (;;) {
-      const result = await this.evaluate(poll, source, polling,
-                                         Math.max(0, Math.min(250, end - Date.now())), args);
+      let result;
+      try {
+        result = await this.evaluate(poll, source, polling,
+                                     Math.max(0, Math.min(250, end - Date.now())), args);
+      } catch (error) {
+        // The page went on to another document under the poll (as
+        // puppeteer's does, the wait goes on in the new one).
+        if (error.webdriver !== 'no such frame') {
+          throw error;
+        }
+        result = { timedOut: true };
+      }
       if (!result.timedOut) {
         return { jsonValue: async () => result.value, dispose: async () => {} };
       }
