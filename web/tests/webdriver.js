@@ -2,10 +2,11 @@
 // WebDriver HTTP (fetch), behind the part of puppeteer's Browser and Page
 // that the tests use, so that a test reads the same in every engine.
 //
-// A browser context is a WebDriver session of its own (its own MiniBrowser,
-// its own ephemeral storage), with one page. What WebDriver cannot do
-// (touch, network emulation, CDP) throws, naming Chromium;
-// tests that need it skip themselves in this engine (harness.js, onlyIn).
+// A browser context is a WebDriver session of its own (its own MiniBrowser),
+// with one page; WebKitWebDriver holds one session at a time. What WebDriver
+// cannot do (touch, network or processor emulation, CDP) throws, naming
+// Chromium; tests that need it skip themselves in this engine (harness.js,
+// onlyIn).
 //
 // Two things puppeteer does from inside the browser are done around it here:
 // - the page's console and uncaught errors are caught by a script put at the
