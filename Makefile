@@ -133,9 +133,12 @@ web/node_modules/.installed: web/package.json web/package-lock.json
 	cd web && npm ci --no-audit --no-fund
 	touch $@
 
+# The replays' tests also play the kept runs on the native game, when it is
+# built (make test builds it first).
 web-test: web web/node_modules/.installed
-	cd web && JOGO_WEB_DIR=$(CURDIR)/$(WEB_DIR) node --test tests/page.test.js tests/devices.test.js \
-	    tests/stages.test.js tests/pngreader.test.js
+	cd web && JOGO_WEB_DIR=$(CURDIR)/$(WEB_DIR) JOGO_NATIVE_GAME=$(CURDIR)/$(TEST_DIR)/jogo \
+	    node --test tests/page.test.js tests/devices.test.js tests/stages.test.js \
+	    tests/pngreader.test.js tests/tall.test.js tests/opening.test.js tests/replays.test.js
 
 web-bench: web web/node_modules/.installed
 	cd web && JOGO_WEB_DIR=$(CURDIR)/$(WEB_DIR) node bench.js

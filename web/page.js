@@ -1,7 +1,8 @@
 // The page around the game: loading bar, the game's log, its end (game over
 // or the error that stopped it), keyboard focus, and a player's own stage
 // (opened, dropped or linked; stagefiles.js reads it), checked before it
-// plays. The game itself is jogo.js and jogo.wasm; the shipped stage's data
+// plays, and replays (replays.js: the run recorded and offered to save, or a
+// replay played back). The game itself is jogo.js and jogo.wasm; the shipped stage's data
 // package is jogo.data, indexed by jogo-data.json.
 'use strict';
 
@@ -17,6 +18,8 @@
   const checkList = document.getElementById('check-lines');
   const shipped = document.getElementById('shipped');
   const openStatus = document.getElementById('open-status');
+  const saveReplay = document.getElementById('save-replay');
+  const replays = window.jogoReplays;
 
   // What the page has seen, for anyone who looks (the benchmarks do): when
   // the first frame showed, and for the latest frames when each ended and how
@@ -107,7 +110,41 @@
     errorLines.hidden = true;
     again.textContent = 'Play again';
     again.hidden = false;
+    offerReplay();
     again.focus();
+  }
+
+  // The run the game recorded, offered as a file to keep or send.
+  let stageName = 'Jogo';
+  function offerReplay() {
+    const file = replays.recorded(Module.FS, stageName);
+    if (file && saveReplay.hidden) {
+      saveReplay.href = URL.createObjectURL(file);
+      saveReplay.download = file.name;
+      saveReplay.hidden = false;
+    }
+  }
+
+  // A replay played to its end: the game's last line says how it went.
+  function replayOver() {
+    show('over', replays.verify ? 'The replay plays the same here' : 'Replay over');
+    detail.textContent = lastOutLine || '';
+    errorLines.hidden = true;
+    again.textContent = replays.verify ? 'Check again' : 'Watch again';
+    again.hidden = false;
+    shipped.textContent = 'Play the stage';
+    shipped.href = replays.stageOnly();
+    shipped.hidden = false;
+    again.focus();
+  }
+
+  // A replay that cannot be played here: the reason, and the way to the
+  // stage without it.
+  function failReplay(heading, lines) {
+    fail(heading, lines, 'Open another replay, or play the stage.');
+    shipped.textContent = 'Play the stage';
+    shipped.href = replays.stageOnly();
+    shipped.hidden = false;
   }
 
   again.addEventListener('click', function () {
@@ -217,7 +254,10 @@
     },
     onExit: function (status) {
       if (status === 0) {
-        gameOver();
+        (replays.playing ? replayOver : gameOver)();
+      } else if (replays.playing && errLines.length > 0) {
+        failReplay(replays.verify ? 'The replay does not play the same here'
+                                  : 'The replay stopped', errLines.slice());
       } else {
         const lines = errLines.length > 0 ? errLines.slice()
                                           : (lastOutLine !== null ? [lastOutLine] : []);
@@ -281,6 +321,10 @@
     document.body.appendChild(script);
   }
 
+  // The game's arguments (replays.js: the run recorded, or a replay played
+  // back), known once the stage and the replay are in its file system.
+  let gameArgs = [];
+
   // The game on `stage`, a promise of {name, files}: jogo.js downloads and
   // compiles meanwhile, and the files are written into its file system
   // before it runs. A stage of the player's own (`own`) is checked first
@@ -289,25 +333,33 @@
     // Said as soon as it is known; the game then never runs (the stage
     // never reaches its file system).
     stage.catch(refused);
-    if (own) {
-      Module.noInitialRun = true;
-      const started = Module.onRuntimeInitialized;
-      Module.onRuntimeInitialized = function () {
-        started();
-        detail.textContent = 'Checking the stage…';
-        // After the page has shown that: the check takes a moment.
-        requestAnimationFrame(function () {
-          setTimeout(checkThenPlay, 0);
-        });
-      };
-    }
+    let checked = null; // the stage's check, from the worker that opened it
+    // The page starts the game itself, once everything is in place.
+    Module.noInitialRun = true;
+    const started = Module.onRuntimeInitialized;
+    Module.onRuntimeInitialized = function () {
+      started();
+      if (own) {
+        checkThenPlay(checked);
+      } else {
+        Module.callMain(gameArgs);
+      }
+    };
     Module.preRun.push(function () {
       Module.addRunDependency('stage');
-      stage.then(function (s) {
+      stage.then(async function (s) {
+        stageName = s.name;
+        checked = s.check;
         if (own) {
           document.title = s.name + ' · Jogo';
         }
         window.jogoStages.mount(Module.FS, s);
+        try {
+          gameArgs = await replays.args(Module.FS);
+        } catch (error) {
+          failReplay('The replay could not be opened', [error.message]);
+          return; // the game never runs
+        }
         // The small pictures the game decodes itself, decoded while it
         // waits for its background (library_images.js).
         Module.picturesAhead = function (most) {
@@ -323,21 +375,19 @@
     });
     load('jogo.js');
   }
-  // The stage checker on the stage in the game's file system; the game
-  // starts only when it found no error. First the pixel budget, from the
-  // images' headers: a stage whose images would not fit in a phone's tab is
-  // refused before the checker decodes any of them.
-  function checkThenPlay() {
-    if (Module.ccall('jogo_stage_fits', 'number', [], []) !== 0) {
-      failStage('The stage could not be opened',
-                [Module.ccall('jogo_check_report', 'string', [], []).trimEnd()],
+  // The stage's check, made where it was opened (stagefiles.js: the pixel
+  // budget from the images' headers, a stage whose images would not fit in a
+  // phone's tab refused before the checker decodes any of them; then the
+  // stage checker): the game starts only when it found no error.
+  function checkThenPlay(check) {
+    if (!check.fits) {
+      failStage('The stage could not be opened', check.lines,
                 'Make its images smaller, or open another stage.');
       return;
     }
-    const status = Module.ccall('jogo_check_stage', 'number', [], []);
-    const report = Module.ccall('jogo_check_report', 'string', [], []).trimEnd().split('\n');
+    const report = check.lines;
     showCheck(report);
-    if (status !== 0) {
+    if (check.errors) {
       failStage('The stage has errors', [], 'Mend them and open the stage again.');
       return;
     }
@@ -346,7 +396,7 @@
     panel.appendChild(checkList);
     showWarnings(panel, report);
     panel.hidden = false;
-    Module.callMain([]);
+    Module.callMain(gameArgs);
   }
 
   // Opening a stage keeps it and reloads the page to play it; what is refused
@@ -366,10 +416,18 @@
   document.getElementById('open-dir').addEventListener('click', function () {
     folderInput.click();
   });
+  // A stage, or a replay to play on the stage this page plays.
+  function openChosen(files) {
+    if (files.length === 1 && replays.looksLikeReplay(files[0])) {
+      opening(replays.open(files[0]));
+    } else {
+      opening(window.jogoStages.openFiles(files));
+    }
+  }
   for (const input of [zipInput, folderInput]) {
     input.addEventListener('change', function () {
       if (input.files.length > 0) {
-        opening(window.jogoStages.openFiles(input.files));
+        openChosen(input.files);
       }
     });
   }
@@ -388,7 +446,9 @@
     document.body.classList.remove('dropping');
     if (event.dataTransfer && event.dataTransfer.files.length > 0) {
       event.preventDefault();
-      opening(window.jogoStages.openDrop(event.dataTransfer));
+      const files = event.dataTransfer.files;
+      opening(files.length === 1 && replays.looksLikeReplay(files[0])
+                ? replays.open(files[0]) : window.jogoStages.openDrop(event.dataTransfer));
     }
   });
 
@@ -410,7 +470,13 @@
   if (stage.own) {
     detail.textContent = 'Opening the stage…';
   }
-  stage.follow(function (bytes, total) {
+  stage.follow(function (bytes, total, step) {
+    if (step) {
+      // Unpacked and checked in a worker: the page runs meanwhile.
+      progress.removeAttribute('value');
+      detail.textContent = step === 'unpack' ? 'Unpacking the stage…' : 'Checking the stage…';
+      return;
+    }
     if (total > 0) {
       progress.max = total;
       progress.value = bytes;

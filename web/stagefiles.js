@@ -5,8 +5,11 @@
 // into the game's file system as /stage/data/..., the game then running in
 // /stage. A player's own stage has every name and size checked on the way:
 // nothing lands outside /stage/data, and it unpacks to at most LIMITS.bytes
-// in at most LIMITS.files files. Zip files are read with fflate (fflate.js,
-// loaded the first time a zip is read).
+// in at most LIMITS.files files. A stage of the player's own is unpacked and
+// checked off the page's thread, in a worker of its own (stageworker.js,
+// which loads this file for the same rules, fflate.js to read zip files and
+// the game's module for its checker), so the page answers throughout, however
+// large or hostile the zip.
 'use strict';
 
 (function () {
@@ -113,30 +116,24 @@
     return files;
   }
 
-  // fflate, loaded once.
-  let fflateReady = null;
+  // fflate, in the stage's worker.
   function loadFflate() {
-    if (!fflateReady) {
-      fflateReady = new Promise((resolve, reject) => {
-        const script = document.createElement('script');
-        script.src = 'fflate.js';
-        script.onload = () => resolve(window.fflate);
-        script.onerror = () => {
-          fflateReady = null;
-          reject(new StageError('Could not load fflate.js, which reads zip files'));
-        };
-        document.head.appendChild(script);
-      });
+    if (!self.fflate) {
+      try {
+        importScripts('fflate.js');
+      } catch (error) {
+        refuse('Could not load fflate.js, which reads zip files');
+      }
     }
-    return fflateReady;
+    return self.fflate;
   }
 
   // The stage's files from the bytes of a zip: {path: Uint8Array}.
-  async function unzip(source, bytes) {
+  function unzip(source, bytes) {
     if (bytes.length > LIMITS.bytes) {
       refuseTooLarge(source);
     }
-    const fflate = await loadFflate();
+    const fflate = loadFflate();
     // First the names and the sizes the zip declares, nothing unpacked; then
     // only the stage's files, each into room of its declared size (fflate
     // never writes past it), so the declared sizes bound the memory.
@@ -247,7 +244,8 @@
     return fromFiles(files);
   }
 
-  // The opened stage, kept in IndexedDB until another one is opened.
+  // The opened stage (and the opened replay, replays.js), kept in IndexedDB
+  // until another one is opened.
   function database() {
     return new Promise((resolve, reject) => {
       if (!window.indexedDB) {
@@ -264,12 +262,12 @@
     });
   }
 
-  async function keep(stage) {
+  async function keep(stage, key = 'opened') {
     const db = await database();
     try {
       await new Promise((resolve, reject) => {
         const t = db.transaction('stages', 'readwrite');
-        t.objectStore('stages').put(stage, 'opened');
+        t.objectStore('stages').put(stage, key);
         t.oncomplete = resolve;
         t.onerror = t.onabort = () => reject(new StageError(
           `The browser would not keep the stage (${t.error && t.error.message})`));
@@ -279,13 +277,14 @@
     }
   }
 
-  async function kept() {
+  async function kept(key = 'opened') {
     const db = await database();
     try {
       return await new Promise((resolve, reject) => {
-        const request = db.transaction('stages').objectStore('stages').get('opened');
+        const request = db.transaction('stages').objectStore('stages').get(key);
         request.onsuccess = () => resolve(request.result);
-        request.onerror = () => reject(new StageError('The opened stage could not be read back'));
+        request.onerror = () => reject(new StageError(
+          `The opened ${key === 'opened' ? 'stage' : key} could not be read back`));
       });
     } finally {
       db.close();
@@ -295,7 +294,8 @@
   // The bytes at `link` (relative to the page), from this site only: a link
   // never makes the page fetch from elsewhere. At most `limit` bytes; each
   // part reported to onProgress(bytes, total), total 0 when the server does
-  // not say. Returns {url, bytes}.
+  // not say. Returns {url, parts}, the parts as they came (joined); a stage's
+  // are joined in its worker: 64 MB copied at once would hold up the page.
   async function fetchBytes(link, onProgress, limit = LIMITS.bytes) {
     let url;
     try {
@@ -363,30 +363,89 @@
     } finally {
       clearTimeout(stalled);
     }
-    const bytes = new Uint8Array(size);
-    let at = 0;
-    for (const c of chunks) {
-      bytes.set(c, at);
-      at += c.length;
-    }
-    return { url, bytes };
+    return { url, parts: chunks };
   }
 
-  // A zip at `link`, as fetchBytes fetches it.
+  // The parts of a download, one after another in one array.
+  function joined(parts) {
+    const bytes = new Uint8Array(parts.reduce((size, part) => size + part.length, 0));
+    let at = 0;
+    for (const part of parts) {
+      bytes.set(part, at);
+      at += part.length;
+    }
+    return bytes;
+  }
+
+  // A zip at `link`, as fetchBytes fetches it, in parts (openInWorker joins them).
   async function download(link, onProgress) {
-    const { url, bytes } = await fetchBytes(link, onProgress);
+    const { url, parts } = await fetchBytes(link, onProgress);
     let base = url.pathname.split('/').pop() || 'stage';
     try {
       base = decodeURIComponent(base);
     } catch (error) {
       // Shown as the address has it.
     }
-    return { name: base.replace(/\.zip$/i, ''), source: base, zip: bytes };
+    return { name: base.replace(/\.zip$/i, ''), source: base, zipParts: parts };
+  }
+
+  // The files of a kept or downloaded stage, {name, source, zip}, {name,
+  // source, zipParts} (a download's parts) or {name, source, folder},
+  // unpacked by the rules above: {path: bytes}.
+  function stageFiles(s) {
+    if (s.zipParts) {
+      return unzip(s.source, joined(s.zipParts));
+    }
+    if (s.zip) {
+      return unzip(s.source, s.zip);
+    }
+    const bytes = new Map(s.folder);
+    const entries = stageEntries(s.source, s.folder.map(([p, b]) => [p, b.length]));
+    return Object.fromEntries(entries.map((e) => [e.path, bytes.get(e.from)]));
+  }
+
+  // A stage of the player's own, unpacked and checked in a worker of its own
+  // (stageworker.js), which then ends, and its memory with it: a promise of
+  // {name, files, check}, `check` the page's pixel budget and the stage
+  // checker's report ({fits, errors, lines}); a refusal as a StageError with
+  // the same line as ever. The worker's steps go to onStep('unpack' or
+  // 'check'). The stage's bytes are handed over, not copied.
+  function openInWorker(s, onStep) {
+    return new Promise((resolve, reject) => {
+      let worker;
+      try {
+        worker = new Worker('stageworker.js');
+      } catch (error) {
+        refuse(`${s.source}: this browser cannot open a stage (no workers: ${error.message})`);
+      }
+      worker.onmessage = (event) => {
+        const answer = event.data;
+        if (answer.step) {
+          onStep(answer.step);
+          return;
+        }
+        worker.terminate();
+        if (answer.refused !== undefined) {
+          reject(new StageError(answer.refused));
+        } else {
+          resolve({ name: s.name, files: answer.files, check: answer.check });
+        }
+      };
+      worker.onerror = (event) => {
+        event.preventDefault();
+        worker.terminate();
+        reject(new StageError(`${s.source}: could not be opened (${event.message || 'the ' +
+                              'worker that opens stages would not start'})`));
+      };
+      const bytes = s.zipParts || (s.zip ? [s.zip] : s.folder.map(([, b]) => b));
+      worker.postMessage(s, Array.from(new Set(bytes.map((b) => b.buffer))));
+    });
   }
 
   // The stage the page's address asks for: null (the shipped stage), or a
-  // promise of {name, files: {path: bytes}}. A download reports its bytes
-  // to onProgress(bytes, total), total 0 when the server does not say.
+  // promise of {name, files: {path: bytes}, check}. A download reports its
+  // bytes to onProgress(bytes, total), total 0 when the server does not say;
+  // the worker's steps then to onProgress(0, 0, step).
   function requested(onProgress) {
     const query = new URLSearchParams(location.search);
     let stage = null;
@@ -397,15 +456,7 @@
     } else {
       return null;
     }
-    return stage.then(async (s) => {
-      if (s.zip) {
-        return { name: s.name, files: await unzip(s.source, s.zip) };
-      }
-      const bytes = new Map(s.folder);
-      const entries = stageEntries(s.source, s.folder.map(([p, b]) => [p, b.length]));
-      return { name: s.name, files: Object.fromEntries(entries.map((e) => [e.path,
-                                                                           bytes.get(e.from)])) };
-    });
+    return stage.then((s) => openInWorker(s, (step) => onProgress(0, 0, step)));
   }
 
   // The stage the game ships with: the files under data/ one after another
@@ -418,6 +469,7 @@
     // The index first: it is small, and gives the package's size to report
     // the download against when the server does not say it.
     const index = await fetchBytes('jogo-data.json', () => {}, Infinity);
+    index.bytes = joined(index.parts);
     let entries = null;
     try {
       entries = JSON.parse(new TextDecoder().decode(index.bytes)).files;
@@ -430,6 +482,7 @@
     const size = entries.reduce((most, e) => Math.max(most, Number(e && e.end) || 0), 0);
     const data = await fetchBytes('jogo.data', (bytes, total) => onProgress(bytes, total || size),
                                   Infinity);
+    data.bytes = joined(data.parts);
     const files = {};
     for (const e of entries) {
       const whole = e && typeof e.path === 'string' && Number.isInteger(e.start) &&
@@ -533,19 +586,20 @@
 
   // The stage this page plays, begun as this script runs (in the page's
   // head, before anything else but the decoder): {own, files, follow}.
-  // `files` is the promise of {name, files}; `own` says it is a player's own
-  // (checked before it plays); follow(fn) has fn(bytes, total) told of its
-  // download from then on, the latest report at once. Null on a page opened
-  // from a file, which may fetch nothing.
+  // `files` is the promise of {name, files}, with `check` for a player's own
+  // (`own`: checked before it plays); follow(fn) has fn(bytes, total, step)
+  // told of its download (step undefined) and of its worker's steps
+  // ('unpack', 'check'; bytes and total 0) from then on, the latest report at
+  // once. Null on a page opened from a file, which may fetch nothing.
   function begin() {
     if (location.protocol === 'file:') {
       return null;
     }
     let listener = () => {};
     let latest = null;
-    const report = (bytes, total) => {
-      latest = [bytes, total];
-      listener(bytes, total);
+    const report = (...progress) => {
+      latest = progress;
+      listener(...progress);
     };
     const wanted = requested(report);
     const files = wanted || shipped(report);
@@ -562,8 +616,15 @@
     };
   }
 
+  // In the stage's worker: the rules alone.
+  if (typeof window === 'undefined') {
+    self.jogoStageRules = { LIMITS, StageError, stageFiles, mount };
+    return;
+  }
+
   window.jogoStages = {
-    LIMITS, StageError, mount, pictures, imageDecoder, forgetAhead, begun: begin(),
+    LIMITS, StageError, refuse, fetchBytes, keep, kept, mount, pictures, imageDecoder, forgetAhead,
+    begun: begin(),
     openFiles: (list) => open(() => fromFiles(Array.from(list))),
     openDrop: (dataTransfer) => open(() => fromDrop(dataTransfer)),
   };

@@ -11,8 +11,8 @@ const CACHE = 'jogo';
 // What a visit needs before the game's first frame; fetched on install, since
 // the first visit's own downloads happen before this worker exists. The
 // home-screen icons are the browser's to fetch when it installs the game.
-const PRECACHE = ['index.html', 'page.js', 'page.css', 'devices.js', 'stagefiles.js', 'fflate.js',
-                  'manifest.webmanifest',
+const PRECACHE = ['index.html', 'page.js', 'page.css', 'devices.js', 'stagefiles.js', 'replays.js',
+                  'fflate.js', 'stageworker.js', 'manifest.webmanifest',
                   'icons/icon-48.png', 'jogo.js', 'jogo.wasm', 'jogo-decoder.js',
                   'jogo-decoder.wasm', 'jogo-data.json', 'jogo.data'];
 

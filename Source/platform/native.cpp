@@ -10,6 +10,10 @@
 
 void yieldFrame() {}
 
+void pauseFrameLoop(int ms) {
+    SDL_Delay(static_cast<Uint32>(ms < 10 ? ms : 10));
+}
+
 void loadingStep(int /*done*/, int /*total*/) {}
 
 void loadingEnded() {}

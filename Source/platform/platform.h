@@ -21,6 +21,14 @@
 // its next animation frame, so the canvas shows the frame and keys arrive.
 void yieldFrame();
 
+// Waits while the frame loop has nothing to do before a frame due `ms`
+// milliseconds from now (ms > 0), and comes back early enough for it:
+// natively for at most 10 ms, so that the loop hears the keys meanwhile; in
+// the browser until its next animation frame (and while the page is hidden,
+// until it shows again), which the page does not count as a frame the game
+// drew. Reached as yieldFrame is: through direct calls from the entry.
+void pauseFrameLoop(int ms);
+
 // A step of the game's own loading of a stage: `done` of `total` done
 // (imagefile.h, loadingProgress, is the one caller). Natively it returns at
 // once. In the browser the page hears of it (Module.onLoadingProgress) and,
@@ -154,10 +162,10 @@ SDL_Surface* decodeImage(eImageFormat format, const uint8_t* data, size_t size,
 
 // The folder a program plays from, and the files it must hold there.
 struct ProgramFolder {
-    const char* program;             // "jogo": its lines begin so
-    const char* kind;                // "stage": "not a stage folder, missing file: ..."
-    std::vector<std::string> needs;  // "data/fase1.txt", ...
-    std::vector<std::string> valued; // options followed by a value: "--start-at"
+    const char* program;                 // "jogo": its lines begin so
+    const char* kind;                    // "stage": "not a stage folder, missing file: ..."
+    std::vector<std::string> needs;      // "data/fase1.txt", ...
+    std::vector<std::string> valued;     // options followed by a value: "--start-at"
     std::vector<std::string> paths = {}; // of those, the ones whose value names a file: "--record"
     // Where no launcher script chose the folder (a build tree on Linux): the
     // options with which the program enters a folder named beside them

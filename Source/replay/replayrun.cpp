@@ -6,8 +6,6 @@
 #include "sha256.h"
 #include "wrappers.h"
 
-#include <SDL.h>
-
 #include <algorithm>
 #include <cstdlib>
 #include <ctime>
@@ -45,6 +43,10 @@ bool recordableAt(const std::string& path) {
     const ePathKind kind = pathKind(path);
     return kind == ePathKind::File || kind == ePathKind::Missing;
 }
+
+// The longest a replay that is behind its recorded times goes on without
+// showing a frame (ms): a screen's frame at 30 Hz.
+constexpr int kLongestUnshownMs = 33;
 
 std::string quoted(const std::string& text) {
     return "'" + text + "'";
@@ -403,12 +405,9 @@ bool RunReplayer::check(const std::vector<std::string>& lines, Control& control)
 
 // --- The runs --------------------------------------------------------------
 
-int recordGame(const std::string& path) {
-    RunRecorder recorder(path);
-    if (!recorder.ok()) {
-        std::cerr << "jogo: cannot record to " << path << ": " << recorder.failure() << std::endl;
-        return 1;
-    }
+namespace {
+
+int recordRun(RunRecorder& recorder) {
     // As the game does before anything loads: each enemy draws its column.
     std::srand(static_cast<unsigned>(std::time(nullptr)));
     Jogo jogo;
@@ -427,8 +426,23 @@ int recordGame(const std::string& path) {
         return 1;
     }
     recorder.ended();
-    std::cout << "Replay:: recorded " << recorder.frames() << " frames to " << path << std::endl;
     return 0;
+}
+
+} // namespace
+
+int recordGame(const std::string& path, bool quiet) {
+    RunRecorder recorder(path);
+    if (!recorder.ok()) {
+        std::cerr << "jogo: cannot record to " << path << ": " << recorder.failure() << std::endl;
+        return 1;
+    }
+    const int status = recordRun(recorder);
+    if (status == 0 && !quiet) {
+        std::cout << "Replay:: recorded " << recorder.frames() << " frames to " << path
+                  << std::endl;
+    }
+    return status;
 }
 
 namespace {
@@ -478,29 +492,36 @@ int replayGame(const std::string& path, bool verify) {
     bool first = true;
     int firstTick = 0;
     int shownFrom = 0;
+    int yieldedAt = 0;
     bool escaped = false;
     try {
         while (!escaped && replay.nextFrame()) {
-            // Each frame is shown when its time since the first has come; a
-            // slow machine shows it late, with the same tick.
+            // Each frame is played when its time since the first has come; a
+            // slow machine plays it late, with the same tick. Frames that are
+            // late are played one after another, shown at least once in each
+            // kLongestUnshownMs, so that a recording made at a higher frame
+            // rate than this screen's keeps its pace.
             if (first) {
                 first = false;
                 firstTick = replay.frameTick();
                 shownFrom = platformTicks();
+                yieldedAt = shownFrom;
             }
             const int due = elapsedMs(replay.frameTick(), firstTick);
-            for (int early = due - elapsedMs(platformTicks(), shownFrom); early > 0;
-                 early = due - elapsedMs(platformTicks(), shownFrom)) {
-                if (!jogo.pumpEvents()) {
-                    break;
-                }
-                SDL_Delay(static_cast<Uint32>(std::min(early, 10)));
+            int early = due - elapsedMs(platformTicks(), shownFrom);
+            if (early > 0 || elapsedMs(platformTicks(), yieldedAt) >= kLongestUnshownMs) {
+                yieldFrame();
+                yieldedAt = platformTicks();
+                early = due - elapsedMs(yieldedAt, shownFrom);
+            }
+            while (early > 0 && jogo.pumpEvents()) {
+                pauseFrameLoop(early);
+                early = due - elapsedMs(platformTicks(), shownFrom);
             }
             escaped = !jogo.frame();
             if (!replay.check(tap.take(), *jogo.getControl())) {
                 break;
             }
-            yieldFrame();
         }
     } catch (...) {
         std::cerr << "uncaught exception" << std::endl;

@@ -179,7 +179,9 @@ class RunReplayer {
 // jogo --record FILE: the game as ever (the clock, the keys, the columns
 // from the generator seeded with the time), its run written to FILE. The
 // process's exit status: 0 after Escape, 1 on a fault.
-int recordGame(const std::string& path);
+// The game's last line says how many frames went to FILE, unless `quiet`
+// (the browser's page records every run, and keeps the game's lines its own).
+int recordGame(const std::string& path, bool quiet = false);
 
 // Plays the recorded frames through `control` with no window and no waiting
 // (the recorded ticks are the clock), the game's lines going to standard

@@ -8,6 +8,16 @@
 // pixels are exact, not passed through the canvas's premultiplied alpha). Each
 // distinct file is decoded once by the game's loader itself (imagefile.h).
 //
+// An image is painted into a canvas of its own only where a phone's browser
+// would draw it: Safari on iPhones and iPads draws nothing into a canvas of
+// more pixels than kPhoneCanvasPixels (platform.h, which platform.cpp hands
+// over as Module.largestCanvas), and the stage checker's worker has no page.
+// A larger image (the tallest background the game reads is 800 x 33,367) is
+// held as its pixels alone, in wasm memory as every image's are, and a blit
+// from it puts the part that shows into a canvas of at most the screen's
+// size, then draws that as SDL draws from an image's canvas: the same pixels
+// on the screen, at the cost of its decoded bytes once rather than twice.
+//
 // Beside it, what the game waits on while it loads (through Asyncify, as
 // ASYNCIFY_IMPORTS in Source/web/CMakeLists.txt lists): a turn of the page
 // (letPageRun) and a decode in the page's worker (decodeInWorker). While it
@@ -96,6 +106,164 @@ mergeInto(LibraryManager.library, {
     return surf;
   },
 
+  // Whether an image of `width` x `height` gets a canvas (above).
+  $jogoCanvasFits: function(width, height) {
+    return typeof document !== 'undefined' && width * height <= Module['largestCanvas'];
+  },
+
+  // A surface of `width` x `height` whose pixels are `pixels` (4 bytes a
+  // pixel, from malloc: the surface takes them, and SDL frees them with it),
+  // with no canvas: what SDL's makeSurface makes, its pixel format RGBA
+  // unless masks are given. A blit draws from its memory (SDL_UpperBlit
+  // below). 0 when out of memory.
+  $jogoBareSurface__deps: ['$SDL', 'malloc', 'free'],
+  $jogoBareSurface: function(width, height, pixels, rmask, gmask, bmask, amask) {
+    var surfaceSize = {{{ C_STRUCTS.SDL_Surface.__size__ }}};
+    var formatSize = {{{ C_STRUCTS.SDL_PixelFormat.__size__ }}};
+    var surf = _malloc(surfaceSize);
+    var format = _malloc(formatSize);
+    if (!surf || !format) {
+      _free(surf);
+      _free(format);
+      return 0;
+    }
+    HEAPU8.fill(0, surf, surf + surfaceSize);
+    HEAPU8.fill(0, format, format + formatSize);
+    {{{ makeSetValue('surf', C_STRUCTS.SDL_Surface.format, 'format', 'void*') }}};
+    {{{ makeSetValue('surf', C_STRUCTS.SDL_Surface.w, 'width', 'i32') }}};
+    {{{ makeSetValue('surf', C_STRUCTS.SDL_Surface.h, 'height', 'i32') }}};
+    {{{ makeSetValue('surf', C_STRUCTS.SDL_Surface.pitch, 'width * 4', 'i32') }}};
+    {{{ makeSetValue('surf', C_STRUCTS.SDL_Surface.pixels, 'pixels', 'void*') }}};
+    {{{ makeSetValue('surf', C_STRUCTS.SDL_Surface.clip_rect+C_STRUCTS.SDL_Rect.w, 'width', 'i32') }}};
+    {{{ makeSetValue('surf', C_STRUCTS.SDL_Surface.clip_rect+C_STRUCTS.SDL_Rect.h, 'height', 'i32') }}};
+    {{{ makeSetValue('surf', C_STRUCTS.SDL_Surface.refcount, '1', 'i32') }}};
+    {{{ makeSetValue('format', C_STRUCTS.SDL_PixelFormat.format, cDefine('SDL_PIXELFORMAT_RGBA8888'), 'i32') }}};
+    {{{ makeSetValue('format', C_STRUCTS.SDL_PixelFormat.BitsPerPixel, '32', 'i8') }}};
+    {{{ makeSetValue('format', C_STRUCTS.SDL_PixelFormat.BytesPerPixel, '4', 'i8') }}};
+    {{{ makeSetValue('format', C_STRUCTS.SDL_PixelFormat.Rmask, 'rmask || 0x000000ff', 'i32') }}};
+    {{{ makeSetValue('format', C_STRUCTS.SDL_PixelFormat.Gmask, 'gmask || 0x0000ff00', 'i32') }}};
+    {{{ makeSetValue('format', C_STRUCTS.SDL_PixelFormat.Bmask, 'bmask || 0x00ff0000', 'i32') }}};
+    {{{ makeSetValue('format', C_STRUCTS.SDL_PixelFormat.Amask, 'amask || 0xff000000', 'i32') }}};
+    SDL.surfaces[surf] = {
+      width: width,
+      height: height,
+      canvas: null,
+      ctx: null,
+      surf: surf,
+      buffer: pixels,
+      pixelFormat: format,
+      alpha: 255,
+      flags: 0,
+      locked: 0,
+      usePageCanvas: false,
+      source: 'memory',
+      isFlagSet: function(flag) {
+        return 0;
+      }
+    };
+    return surf;
+  },
+
+  // A new image of `width` x `height` for a decode to fill: a canvas of its
+  // own where one fits (jogoCanvasFits), else its memory alone. 0 when out
+  // of memory.
+  $jogoNewImage__deps: ['$SDL', '$jogoCanvasFits', '$jogoBareSurface', 'malloc', 'free'],
+  $jogoNewImage: function(width, height) {
+    if (jogoCanvasFits(width, height)) {
+      return SDL.makeSurface(width, height, 0, false, 'load');
+    }
+    var pixels = _malloc(width * height * 4);
+    var surf = pixels ? jogoBareSurface(width, height, pixels) : 0;
+    if (!surf) _free(pixels);
+    return surf;
+  },
+
+  // SDL's, but a surface too large for a canvas (a probe of the loader's
+  // checks: can SDL make this much room?) gets its memory alone.
+  SDL_CreateRGBSurface__deps: ['$SDL', '$jogoCanvasFits', '$jogoBareSurface', 'malloc', 'free'],
+  SDL_CreateRGBSurface__proxy: 'sync',
+  SDL_CreateRGBSurface__sig: 'iiiiiiiii',
+  SDL_CreateRGBSurface: function(flags, width, height, depth, rmask, gmask, bmask, amask) {
+    if (jogoCanvasFits(width, height)) {
+      return SDL.makeSurface(width, height, flags, false, 'CreateRGBSurface', rmask, gmask, bmask,
+                             amask);
+    }
+    var pixels = width > 0 && height > 0 ? _malloc(width * height * 4) : 0;
+    var surf = pixels ? jogoBareSurface(width, height, pixels, rmask, gmask, bmask, amask) : 0;
+    if (!surf) _free(pixels);
+    return surf;
+  },
+
+  // The canvas a blit from memory puts its pixels into, grown as needed: at
+  // most the size of what a blit draws on (the screen).
+  $jogoBlitCanvas: { canvas: null, ctx: null, rows: null },
+
+  // SDL's blit, drawing as SDL's does (its source and destination rectangles,
+  // the destination's clip, the surface alpha, drawImage's clipping to both
+  // canvases); from an image held in memory alone, only the part that shows
+  // passes through jogoBlitCanvas.
+  SDL_UpperBlit__deps: ['$SDL', '$jogoBlitCanvas', 'SDL_LockSurface'],
+  SDL_UpperBlit__proxy: 'sync',
+  SDL_UpperBlit__sig: 'iiiii',
+  SDL_UpperBlit: function(src, srcrect, dst, dstrect) {
+    var from = SDL.surfaces[src];
+    var to = SDL.surfaces[dst];
+    if (from.canvas) {
+      return SDL.blitSurface(src, srcrect, dst, dstrect, false);
+    }
+    var sr = srcrect ? SDL.loadRect(srcrect) : { x: 0, y: 0, w: from.width, h: from.height };
+    var dr = dstrect ? SDL.loadRect(dstrect) : { x: 0, y: 0, w: from.width, h: from.height };
+    if (to.clipRect) {
+      dr = SDL.intersectionOfRects(to.clipRect, dr);
+      sr.w = dr.w;
+      sr.h = dr.h;
+      if (dstrect) SDL.updateRect(dstrect, dr);
+    }
+    // The source rectangle's part inside the image and, placed at dr, inside
+    // the destination's canvas: what drawImage would draw of it.
+    var left = Math.max(sr.x, 0, sr.x - dr.x);
+    var top = Math.max(sr.y, 0, sr.y - dr.y);
+    var right = Math.min(sr.x + sr.w, from.width, sr.x - dr.x + to.width);
+    var bottom = Math.min(sr.y + sr.h, from.height, sr.y - dr.y + to.height);
+    if (right <= left || bottom <= top) return 0;
+    var width = right - left;
+    var height = bottom - top;
+    var pixels;
+    if (width === from.width) {
+      pixels = new Uint8ClampedArray(HEAPU8.buffer, from.buffer + top * width * 4,
+                                     width * height * 4);
+    } else {
+      if (!jogoBlitCanvas.rows || jogoBlitCanvas.rows.length < width * height * 4) {
+        jogoBlitCanvas.rows = new Uint8ClampedArray(width * height * 4);
+      }
+      pixels = jogoBlitCanvas.rows.subarray(0, width * height * 4);
+      for (var y = 0; y < height; y++) {
+        var row = from.buffer + ((top + y) * from.width + left) * 4;
+        pixels.set(HEAPU8.subarray(row, row + width * 4), y * width * 4);
+      }
+    }
+    var canvas = jogoBlitCanvas.canvas;
+    if (!canvas || canvas.width < width || canvas.height < height) {
+      canvas = canvas || document.createElement('canvas');
+      canvas.width = Math.max(canvas.width, width);
+      canvas.height = Math.max(canvas.height, height);
+      jogoBlitCanvas.canvas = canvas;
+      jogoBlitCanvas.ctx = canvas.getContext('2d');
+    }
+    jogoBlitCanvas.ctx.putImageData(new ImageData(pixels, width, height), 0, 0);
+    var oldAlpha = to.ctx.globalAlpha;
+    to.ctx.globalAlpha = from.alpha / 255;
+    to.ctx.drawImage(canvas, 0, 0, width, height, dr.x + left - sr.x, dr.y + top - sr.y, width,
+                     height);
+    to.ctx.globalAlpha = oldAlpha;
+    if (dst != SDL.screen) {
+      // As SDL's blit: the destination's memory follows its canvas.
+      _SDL_LockSurface(dst);
+      to.locked--;
+    }
+    return 0;
+  },
+
   // SDL's, but a canvas that other surfaces may still draw from never goes
   // back to SDL's pool of canvases, where the next new surface would take it
   // and paint over it: it goes when the last surface holding it has.
@@ -113,9 +281,16 @@ mergeInto(LibraryManager.library, {
 
   // A new surface of `width` x `height` whose pixels are `pixels` (RGBA, 4
   // bytes a pixel, from malloc: the surface takes them, and SDL frees them
-  // with it), painted into the canvas that blits draw from.
-  $jogoSurfaceOf__deps: ['$SDL', 'free'],
+  // with it), painted into the canvas that blits draw from; or, too large
+  // for a canvas, drawn from its memory (jogoCanvasFits). 0 when out of
+  // memory (the pixels freed).
+  $jogoSurfaceOf__deps: ['$SDL', '$jogoCanvasFits', '$jogoBareSurface', 'free'],
   $jogoSurfaceOf: function(pixels, width, height) {
+    if (!jogoCanvasFits(width, height)) {
+      var bare = jogoBareSurface(width, height, pixels);
+      if (!bare) _free(pixels);
+      return bare;
+    }
     var surf = SDL.makeSurface(width, height, 0, false, 'load');
     var surfData = SDL.surfaces[surf];
     _free(surfData.buffer);
@@ -243,7 +418,7 @@ mergeInto(LibraryManager.library, {
   // the caller then decodes it itself. The game waits for it through Asyncify
   // (ASYNCIFY_IMPORTS, Source/web/CMakeLists.txt), and meanwhile the stage's
   // pictures of at most `most` pixels are made ahead (jogoMakeAhead).
-  decodeInWorker__deps: ['$SDL', 'malloc', '$jogoSlices', '$jogoMakeAhead'],
+  decodeInWorker__deps: ['$SDL', 'malloc', '$jogoSlices', '$jogoMakeAhead', '$jogoNewImage'],
   decodeInWorker__sig: 'iiii',
   decodeInWorker: function(data, size, most) {
     return Asyncify.handleAsync(async function() {
@@ -281,13 +456,16 @@ mergeInto(LibraryManager.library, {
         var width = answer.width;
         var height = answer.height;
         var pixels = new Uint8ClampedArray(answer.pixels);
-        var surf = SDL.makeSurface(width, height, 0, false, 'load');
+        var surf = jogoNewImage(width, height);
+        if (!surf) return 0;
         var surfData = SDL.surfaces[surf];
         var chunk = 1 << 20;
         for (var at = 0; at < pixels.length; at += chunk) {
           HEAPU8.set(pixels.subarray(at, at + chunk), surfData.buffer + at);
           await slice();
         }
+        // An image too large for a canvas is drawn from its memory.
+        if (!surfData.canvas) return surf;
         // The canvas's first paint also makes its memory, whatever its
         // size: in a turn of its own, a row alone; then strips of 64 K pixels.
         await slice(true);

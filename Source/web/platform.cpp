@@ -10,19 +10,22 @@
 #include <climits>
 #include <cstddef>
 
-// Waits for the browser's next animation frame, and while the page is hidden
-// for it to show again (a hidden page may still get animation frames). The
-// page paints the canvas and queues the keys meanwhile; the frame loop itself
-// stays an ordinary loop (the build unwinds and resumes it around this wait).
-// The page hears of every frame, with the milliseconds the game worked on it
-// since it last resumed (null for the first). The body goes through the
-// preprocessor as tokens, so it has no `===`.
+// The page hears of every frame the game drew, with the milliseconds the game
+// worked on it since it last resumed (null for the first). The bodies go
+// through the preprocessor as tokens, so they have no `===`.
 // clang-format off
-EM_ASYNC_JS(void, waitForAnimationFrame, (), {
+EM_JS(void, tellPageOfFrame, (), {
     var resumed = Module["gameResumedAt"];
     if (Module["onGameFrame"]) {
         Module["onGameFrame"](resumed ? performance.now() - resumed : null);
     }
+});
+
+// Waits for the browser's next animation frame, and while the page is hidden
+// for it to show again (a hidden page may still get animation frames). The
+// page paints the canvas and queues the keys meanwhile; the frame loop itself
+// stays an ordinary loop (the build unwinds and resumes it around this wait).
+EM_ASYNC_JS(void, waitForPageToPaint, (), {
     await new Promise(function(resolve) { requestAnimationFrame(resolve); });
     while (document.visibilityState == "hidden") {
         await new Promise(function(resolve) {
@@ -57,7 +60,12 @@ EM_JS(double, pageHiddenMs, (), {
 // clang-format on
 
 void yieldFrame() {
-    waitForAnimationFrame();
+    tellPageOfFrame();
+    waitForPageToPaint();
+}
+
+void pauseFrameLoop(int /*ms*/) {
+    waitForPageToPaint();
 }
 
 // The page's side of a loading step: it shows `done` of `total`.
@@ -109,6 +117,20 @@ extern "C" void jogoForgetMadeAhead();
 void loadingEnded() {
     jogoForgetMadeAhead();
 }
+
+// The canvas of an image is never larger than a phone's browser draws
+// (library_images.js holds a larger one as its memory alone). Told once, as
+// the module starts, before anything is decoded or checked.
+// clang-format off
+EM_JS(void, tellLargestCanvas, (double pixels), {
+    Module["largestCanvas"] = pixels;
+});
+// clang-format on
+
+namespace {
+[[maybe_unused]] const bool largestCanvasTold =
+    (tellLargestCanvas(static_cast<double>(kPhoneCanvasPixels)), true);
+} // namespace
 
 // The page names the game itself (web/index.html).
 void nameWindow(const char* /*caption*/, SDL_Surface* /*icon*/) {}

@@ -16,7 +16,8 @@ const PACK_DATA = path.join(__dirname, '..', '..', 'tools', 'packdata.py');
 const CHROMIUM = process.env.JOGO_CHROMIUM || '/usr/bin/chromium';
 
 // The page and the game, as `make web` built them; the data package apart.
-const GAME_FILES = ['index.html', 'page.js', 'page.css', 'devices.js', 'stagefiles.js', 'fflate.js',
+const GAME_FILES = ['index.html', 'page.js', 'page.css', 'devices.js', 'stagefiles.js', 'replays.js',
+                    'stageworker.js', 'fflate.js',
                     'sw.js', 'manifest.webmanifest', 'icons/icon-48.png', 'icons/icon-192.png',
                     'icons/icon-512.png', 'jogo.js', 'jogo.wasm', 'jogo-decoder.js',
                     'jogo-decoder.wasm'];
