@@ -9,9 +9,9 @@
 
 (function () {
   const stages = window.jogoStages;
-  // Where the game writes the run it records, beside the stage's data/ in
-  // its working folder (/stage).
-  const RECORDED = 'run.replay';
+  // Where the game writes the run it records: a folder of the page's own,
+  // apart from the stage's.
+  const RECORDED = '/runs/run.replay';
 
   // A name for the replay in the game's working folder, from the name the
   // player knows it by: its last part, if it is a plain file name.
@@ -40,14 +40,14 @@
         return Promise.reject(new stages.StageError(
           `${link}: only a replay on this site can be opened from a link`));
       }
-      return stages.fetchBytes(link, () => {}).then(({ url, bytes }) => {
+      return stages.fetchBytes(link, () => {}).then(({ url, parts }) => {
         let name = url.pathname.split('/').pop();
         try {
           name = decodeURIComponent(name);
         } catch (error) {
           // Kept as the address has it.
         }
-        return { name: localName(name), bytes };
+        return { name: localName(name), bytes: stages.joined(parts) };
       });
     }
     if (query.has('opened-replay')) {
@@ -67,6 +67,7 @@
   // recorded.
   async function args(FS) {
     if (!wanted) {
+      FS.mkdirTree('/runs');
       return ['--record', RECORDED];
     }
     const replay = await wanted;

@@ -623,7 +623,8 @@
   }
 
   window.jogoStages = {
-    LIMITS, StageError, refuse, fetchBytes, keep, kept, mount, pictures, imageDecoder, forgetAhead,
+    LIMITS, StageError, refuse, fetchBytes, joined, keep, kept, mount, pictures, imageDecoder,
+    forgetAhead,
     begun: begin(),
     openFiles: (list) => open(() => fromFiles(Array.from(list))),
     openDrop: (dataTransfer) => open(() => fromDrop(dataTransfer)),

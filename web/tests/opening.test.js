@@ -111,7 +111,7 @@ async function open(zip) {
       error: document.getElementById('error').textContent,
       check: Array.from(document.querySelectorAll('#check-lines li'), (li) => li.textContent),
       ...window.jogoOpening,
-      // Every file in the game's file system but its devices.
+      // Every file in the game's file system.
       files: (function walk(folder) {
         const FS = window.Module.FS;
         if (!FS) {
@@ -119,7 +119,8 @@ async function open(zip) {
         }
         return FS.readdir(folder).filter((n) => n !== '.' && n !== '..').flatMap((name) => {
           const full = (folder === '/' ? '' : folder) + '/' + name;
-          if (full === '/dev' || full === '/proc') {
+          // Not the devices, nor the page's recording of the run (/runs).
+          if (full === '/dev' || full === '/proc' || full === '/runs') {
             return [];
           }
           return FS.isDir(FS.stat(full).mode) ? walk(full) : [full];
