@@ -48,8 +48,10 @@
                     : 'Arrow keys steer; Escape ends the game; F for fullscreen.';
   const AFTER_HIT = touch ? 'Ship lost: tap End to end the game.'
                           : 'Ship lost: press Escape to end the game.';
-  const STAGE_OVER = touch ? 'Stage over! Tap End, then Play again.'
-                           : 'Stage over! Press Escape, then Play again.';
+  const STAGE_OVER = touch ? 'Stage over! Tap End to play again or save the replay.'
+                           : 'Stage over! Press Escape to play again or save the replay.';
+  // A replay ends by itself.
+  const REPLAY_OVER = 'Stage over.';
   const how = element('span', { textContent: HOW }, help);
   // An upright phone: the game is as wide as the screen, a third of its
   // height; sideways it is half as large again (CSS shows this upright only).
@@ -67,7 +69,7 @@
   // The stage's end: the ship flies off and the game waits for Escape, as it
   // always has; the page says what happened and how to play again.
   window.addEventListener('jogo-stage-ended', function () {
-    how.textContent = STAGE_OVER;
+    how.textContent = window.jogoReplays.playing ? REPLAY_OVER : STAGE_OVER;
     help.classList.remove('after-hit');
     help.classList.add('stage-over');
   });

@@ -424,9 +424,9 @@ describe('nothing covers the game', () => {
     // 100 rows to scroll: the stage ends two seconds after it starts.
     const short = stage({ height: 700 });
     const cases = [
-      { name: 'desktop', viewport: DESKTOP, says: /^Stage over! Press Escape, then Play again\.$/,
+      { name: 'desktop', viewport: DESKTOP, says: /^Stage over! Press Escape to play again or save the replay\.$/,
         end: (page) => page.keyboard.press('Escape') },
-      { name: 'phone', viewport: PHONE_SIDEWAYS, says: /^Stage over! Tap End, then Play again\./,
+      { name: 'phone', viewport: PHONE_SIDEWAYS, says: /^Stage over! Tap End to play again or save the replay\./,
         end: (page) => page.tap('#end') },
     ];
     for (const c of cases) {
@@ -448,7 +448,9 @@ describe('nothing covers the game', () => {
                                    { timeout: 5000 }, frames);
         assert.equal(await page.evaluate(() => document.body.dataset.phase), 'playing', c.name);
         await c.end(page);
-        assert.match(await h.waitPhase(page, 'over', 5000), /Play again/, c.name);
+        const over = await h.waitPhase(page, 'over', 5000);
+        assert.match(over, /Play again/, c.name);
+        assert.match(over, /Save the replay/, c.name);
       });
     }
   });
