@@ -4,6 +4,7 @@
 #include "gameclock.h"
 #include "gamedefs.h"
 #include "imagefile.h"
+#include "platform.h"
 
 #include <cstdlib>
 #include <iostream>
@@ -169,5 +170,9 @@ void Control::cleanUp() {
 }
 
 void Control::updateStage() {
+    const bool ended = mStage->stageEnded();
     mStage->calcCurrentSurface(mGameTick);
+    if (!ended && mStage->stageEnded()) {
+        stageEndReached();
+    }
 }

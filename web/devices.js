@@ -48,12 +48,30 @@
                     : 'Arrow keys steer; Escape ends the game; F for fullscreen.';
   const AFTER_HIT = touch ? 'Ship lost: tap End to end the game.'
                           : 'Ship lost: press Escape to end the game.';
-  help.textContent = HOW;
+  const STAGE_OVER = touch ? 'Stage over! Tap End to play again or save the replay.'
+                           : 'Stage over! Press Escape to play again or save the replay.';
+  // A replay ends by itself.
+  const REPLAY_OVER = 'Stage over.';
+  const how = element('span', { textContent: HOW }, help);
+  // An upright phone: the game is as wide as the screen, a third of its
+  // height; sideways it is half as large again (CSS shows this upright only).
+  if (touch) {
+    element('span', { className: 'turn', textContent: ' Turn the phone sideways for a larger game.' },
+            help);
+  }
   window.addEventListener('jogo-line', function (event) {
-    if (event.detail === 'Control:: NPC/PC collision' && phase() === 'playing') {
-      help.textContent = AFTER_HIT;
+    if (event.detail === 'Control:: NPC/PC collision' && phase() === 'playing' &&
+        !help.classList.contains('stage-over')) {
+      how.textContent = AFTER_HIT;
       help.classList.add('after-hit');
     }
+  });
+  // The stage's end: the ship flies off and the game waits for Escape, as it
+  // always has; the page says what happened and how to play again.
+  window.addEventListener('jogo-stage-ended', function () {
+    how.textContent = window.jogoReplays.playing ? REPLAY_OVER : STAGE_OVER;
+    help.classList.remove('after-hit');
+    help.classList.add('stage-over');
   });
 
   // --- Touch controls ---------------------------------------------------------
@@ -191,10 +209,20 @@
 
   // --- Offline ----------------------------------------------------------------
   // The worker (sw.js) starts once the game plays, so that its first fetches
-  // do not compete with the game's.
+  // do not compete with the game's. A page it did not serve (the first visit,
+  // or a reload that bypassed it) fetched its stage without it: the worker
+  // is asked to keep that stage too, so a stage opened from a link plays
+  // offline from the first visit on.
   if ('serviceWorker' in navigator && location.protocol !== 'file:') {
+    const served = navigator.serviceWorker.controller !== null;
     const start = function () {
-      navigator.serviceWorker.register('sw.js').catch(function (error) {
+      navigator.serviceWorker.register('sw.js').then(function () {
+        return navigator.serviceWorker.ready;
+      }).then(function (registration) {
+        if (!served && registration.active) {
+          registration.active.postMessage({ keep: location.href });
+        }
+      }).catch(function (error) {
         console.log('No offline play: ' + error);
       });
     };

@@ -91,6 +91,19 @@
     }
   }
 
+  // While the stage plays, its report waits behind a small badge that says
+  // how many warnings it has: the player opens it to read them, and nothing
+  // of it covers the game until then.
+  function showWarnings(panel, report) {
+    const warnings = report.filter((line) => /^[^ ]*: warning: /.test(line)).length;
+    const badge = panel.querySelector('summary');
+    badge.textContent = warnings === 0 ? 'Stage check'
+                                       : `\u26a0 ${warnings} warning${warnings === 1 ? '' : 's'}`;
+    badge.title = 'The stage checker\'s report';
+    panel.classList.toggle('warned', warnings > 0);
+    panel.open = false;
+  }
+
   function gameOver() {
     show('over', 'Game over');
     detail.textContent = 'Thanks for playing.';
@@ -161,6 +174,27 @@
     }
   });
 
+  // Keys reach the game again whenever a control of the page is done with:
+  // a button or a panel's summary clicked (the file chooser it opened
+  // closes on its own, chosen or cancelled), a chooser cancelled.
+  function keysBackToTheGame() {
+    const playing = () => phase === 'loading' || phase === 'playing';
+    document.addEventListener('click', function (event) {
+      if (playing() && event.target.closest('button, summary') &&
+          !event.target.closest('#overlay')) {
+        canvas.focus();
+      }
+    });
+    for (const input of document.querySelectorAll('#stage-bar input[type=file]')) {
+      input.addEventListener('cancel', function () {
+        if (playing()) {
+          canvas.focus();
+        }
+      });
+    }
+  }
+  keysBackToTheGame();
+
   function megabytes(bytes) {
     return (bytes / 1e6).toFixed(1) + ' MB';
   }
@@ -211,6 +245,12 @@
         show('playing', '');
         canvas.focus();
       }
+    },
+    // Called by the game in the tick its stage ends (the scroll reached the
+    // top of the background); the game goes on, the ship flying off, until
+    // Escape. devices.js says so beside the game.
+    onStageEnded: function () {
+      window.dispatchEvent(new CustomEvent('jogo-stage-ended'));
     },
     onExit: function (status) {
       if (status === 0) {
@@ -354,7 +394,7 @@
     // Playing: the report (its warnings, its summary) in a panel of its own.
     const panel = document.getElementById('check');
     panel.appendChild(checkList);
-    panel.open = report.length > 1;
+    showWarnings(panel, report);
     panel.hidden = false;
     Module.callMain(gameArgs);
   }

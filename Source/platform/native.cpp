@@ -18,6 +18,8 @@ void loadingStep(int /*done*/, int /*total*/) {}
 
 void loadingEnded() {}
 
+void stageEndReached() {}
+
 bool decodesEveryFormat() {
     return true; // SDL_image
 }

@@ -39,6 +39,13 @@ void pauseFrameLoop(int ms);
 // calls only (no virtual call, no std::function on the way).
 void loadingStep(int done, int total);
 
+// The stage has just ended: the tick in which its scroll reached the top of
+// the background (Control::updateStage is the one caller). The game goes on
+// as ever: the ship flies off, Escape ends the program. Natively it does
+// nothing; in the browser the page hears of it (Module.onStageEnded) and says
+// beside the game that the stage is over and how to play it again.
+void stageEndReached();
+
 // The game's loading of a stage is over (the outermost ImageLoadSession has
 // ended). Natively it does nothing. The browser frees the pictures it made
 // ahead while the game waited for its image decoder, and that the game never

@@ -98,6 +98,19 @@ void loadingStep(int done, int total) {
     }
 }
 
+// The page's side of the stage's end.
+// clang-format off
+EM_JS(void, tellPageStageEnded, (), {
+    if (Module["onStageEnded"]) {
+        Module["onStageEnded"]();
+    }
+});
+// clang-format on
+
+void stageEndReached() {
+    tellPageStageEnded();
+}
+
 // library_images.js: frees the pictures made ahead that the game never took.
 extern "C" void jogoForgetMadeAhead();
 

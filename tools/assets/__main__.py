@@ -13,7 +13,7 @@ from .sprites import draw_comet, draw_planet
 from .stage import (DATA, ENEMY_KINDS, EXPLODING, IMG, MAIN_SPRITE, check_timeline,
                     read_timeline, write_enemy, write_player, write_stage)
 from .terrain import BG_H, BG_W, draw_background
-from .writer import Written, encode_png
+from .writer import Written, encode_palette_png
 
 ROOT = os.path.normpath(os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", ".."))
 
@@ -40,7 +40,7 @@ def main(argv=None):
     write_icons(out)
     out.png(DATA + "/test.png", draw_planet())
     out.png(DATA + "/pr.png", draw_comet())
-    out.write(IMG + "/background.png", encode_png(BG_W, BG_H, draw_background(), 3))
+    out.write(IMG + "/background.png", encode_palette_png(BG_W, BG_H, draw_background()))
     out.finish()
 
     for rel in out.files:
@@ -48,7 +48,7 @@ def main(argv=None):
         line = "%-34s %8d bytes" % (rel, size)
         if rel.endswith(".png"):
             w, h, depth, ctype = pngfile.read_header(head)
-            line += "  %4dx%-4d %s" % (w, h, "RGBA" if ctype == 6 else "RGB")
+            line += "  %4dx%-4d %s" % (w, h, {6: "RGBA", 3: "palette"}.get(ctype, "RGB"))
         print(line)
     for name, records in summary:
         main_frames = [r for r in records if r[1] == MAIN_SPRITE]

@@ -16,6 +16,8 @@ import os
 
 import pngfile
 
+from . import palette
+
 MANIFEST = os.path.join(os.path.dirname(os.path.abspath(__file__)), "written.txt")
 
 FORCE_HINT = "make assets FORCE=1 (or python3 -m assets --force)"
@@ -29,6 +31,16 @@ def encode_png(width, height, pixels, channels):
     with unfiltered rows, and it is trivial for any decoder."""
     return pngfile.encode(width, height, pixels, {3: pngfile.RGB, 4: pngfile.RGBA}[channels],
                           level=9, up_filter=True)
+
+
+def encode_palette_png(width, height, pixels):
+    """pixels: bytes-like, row-major RGB, 8 bits per channel; written as at
+    most 256 colours and an index a pixel (palette.quantize), rows
+    unfiltered: the Up filter of two indices says nothing of their colours,
+    and zlib packs the unfiltered rows smaller. The background so downloads
+    in a third of its RGB size; the game decodes it to the same RGB."""
+    colours, indices = palette.quantize(pixels)
+    return pngfile.encode(width, height, indices, pngfile.PALETTE, palette=colours, level=9)
 
 
 def digest(blob):

@@ -315,3 +315,260 @@ describe('the page', () => {
     }
   });
 });
+
+// A zip of the test stage, its files under data/.
+function stageZip(options) {
+  const files = {};
+  for (const [name, body] of Object.entries(stage(options))) {
+    files[`data/${name}`] = typeof body === 'string' ? fflate.strToU8(body) : body;
+  }
+  return Buffer.from(fflate.zipSync(files));
+}
+
+// The area two boxes share, in CSS pixels squared.
+function overlap(a, b) {
+  return Math.max(0, Math.min(a.right, b.right) - Math.max(a.left, b.left)) *
+         Math.max(0, Math.min(a.bottom, b.bottom) - Math.max(a.top, b.top));
+}
+
+// The page's controls that show on `page`, by selector, with their boxes.
+async function shownControls(page, selectors) {
+  const out = {};
+  for (const s of selectors) {
+    const shown = await page.evaluate((sel) => {
+      const e = document.querySelector(sel);
+      if (!e) {
+        return false;
+      }
+      const style = getComputedStyle(e);
+      const r = e.getBoundingClientRect();
+      return style.display !== 'none' && style.visibility !== 'hidden' && r.width > 0;
+    }, s);
+    if (shown) {
+      out[s] = await box(page, s);
+    }
+  }
+  return out;
+}
+
+// A page playing the test stage as a player's own, linked with ?stage=: the
+// checker finds two warnings in it (frames with no transparent pixel).
+async function ownStage(viewport) {
+  const url = session.server.site(null, { extra: { 'mine.zip': stageZip({ enemies: [25000] }) } });
+  const page = await h.openGame(session.browser, `${url}?stage=mine.zip`, viewport);
+  await h.waitPhase(page, 'playing', 30000);
+  return page;
+}
+
+describe('nothing covers the game', () => {
+  const CONTROLS = ['#pad', '#end', '#fullscreen', '#stage-bar', '#log > summary', '#help'];
+
+  it('shows the checker\'s warnings as a closed badge beside the game, opened on a click',
+     async () => {
+       for (const [name, viewport] of [['phone upright', PHONE], ['phone sideways', PHONE_SIDEWAYS],
+                                       ['desktop', DESKTOP]]) {
+         const page = await ownStage(viewport);
+         try {
+           const badge = await box(page, '#check > summary');
+           assert.equal(await page.$eval('#check > summary', (s) => s.textContent),
+                        '\u26a0 2 warnings', name);
+           assert.equal(await page.$eval('#check', (d) => d.open), false, `${name}: open`);
+           assert.equal(overlap(badge, await box(page, '#canvas')), 0,
+                        `${name}: the badge covers the game (${JSON.stringify(badge)})`);
+           assert.ok(badge.width * badge.height < 120 * 30, `${name}: a badge of ${badge.width}` +
+                                                           ` x ${badge.height}`);
+           for (const [sel, b] of Object.entries(await shownControls(page, CONTROLS))) {
+             assert.equal(overlap(badge, b), 0, `${name}: the badge runs into ${sel}`);
+           }
+           assert.ok(badge.right <= viewport.width && badge.bottom <= viewport.height, name);
+
+           await page.click('#check > summary');
+           assert.equal(await page.$eval('#check', (d) => d.open), true, `${name}: not opened`);
+           const lines = await page.$$eval('#check-lines li', (li) => li.map((l) => l.className));
+           assert.deepEqual(lines, ['warning', 'warning', 'summary'], name);
+           assert.ok((await box(page, '#check-lines')).height > 0, `${name}: no lines shown`);
+           assert.deepEqual(h.pageErrors(page), [], name);
+         } finally {
+           await page.closeAll();
+         }
+       }
+     });
+
+  it('gives the keys back to the game when a control of the page closes', async () => {
+    const cases = [
+      { name: '"Open a stage…" cancelled', async act(page) {
+        const [chooser] = await Promise.all([page.waitForFileChooser(), page.click('#open-stage')]);
+        await chooser.cancel();
+      } },
+      { name: '"Open a folder…" cancelled', async act(page) {
+        const [chooser] = await Promise.all([page.waitForFileChooser(), page.click('#open-dir')]);
+        await chooser.cancel();
+      } },
+      { name: 'the stage check opened and closed', async act(page) {
+        await page.click('#check > summary');
+        await page.click('#check > summary');
+      } },
+      { name: 'the game log opened', async act(page) {
+        await page.click('#log > summary');
+      } },
+    ];
+    for (const c of cases) {
+      const page = await ownStage(DESKTOP);
+      try {
+        const home = await waitShip(page, (b) => b[3] === 599, `${c.name}: the ship on the bottom`);
+        await c.act(page);
+        await page.keyboard.down('ArrowLeft');
+        await waitShip(page, (b) => b[0] <= home[0] - 100, `${c.name}: the ship 100 px left`);
+        await page.keyboard.up('ArrowLeft');
+        assert.deepEqual(h.pageErrors(page), [], c.name);
+      } finally {
+        await page.closeAll();
+      }
+    }
+  });
+
+  it('says when the stage is over and how to play again, while the ship flies off', async () => {
+    // 100 rows to scroll: the stage ends two seconds after it starts.
+    const short = stage({ height: 700 });
+    const cases = [
+      { name: 'desktop', viewport: DESKTOP, says: /^Stage over! Press Escape to play again or save the replay\.$/,
+        end: (page) => page.keyboard.press('Escape') },
+      { name: 'phone', viewport: PHONE_SIDEWAYS, says: /^Stage over! Tap End to play again or save the replay\./,
+        end: (page) => page.tap('#end') },
+    ];
+    for (const c of cases) {
+      await withGame(short, c.viewport, async (page) => {
+        await h.waitPhase(page, 'playing');
+        assert.doesNotMatch(await helpLine(page), /Stage over/, `${c.name}: said at once`);
+        await page.waitForFunction(() => /Stage over/.test(document.getElementById('help')
+                                                             .textContent),
+                                   { timeout: 15000, polling: 50 });
+        assert.match(await helpLine(page), c.says, c.name);
+        // The game goes on: the ship flies up and out of sight, frames still come.
+        const end = Date.now() + 10000;
+        while (await h.colourBox(page, COLOURS.ship.slice(0, 3)) !== null) {
+          assert.ok(Date.now() < end, `${c.name}: the ship is still on screen`);
+          await h.animationFrames(page, 2);
+        }
+        const frames = await page.evaluate(() => window.jogoPage.stats.frames);
+        await page.waitForFunction((n) => window.jogoPage.stats.frames > n + 5,
+                                   { timeout: 5000 }, frames);
+        assert.equal(await page.evaluate(() => document.body.dataset.phase), 'playing', c.name);
+        await c.end(page);
+        const over = await h.waitPhase(page, 'over', 5000);
+        assert.match(over, /Play again/, c.name);
+        assert.match(over, /Save the replay/, c.name);
+      });
+    }
+  });
+
+  it('suggests turning an upright phone sideways, and only then', async () => {
+    const cases = [
+      { name: 'phone upright', viewport: PHONE, turn: true },
+      { name: 'phone sideways', viewport: PHONE_SIDEWAYS, turn: false },
+      { name: 'desktop', viewport: DESKTOP, turn: false },
+    ];
+    for (const c of cases) {
+      await withGame(stage(), c.viewport, async (page) => {
+        await h.waitPhase(page, 'playing');
+        const shown = await page.evaluate(() => {
+          const turn = document.querySelector('#help .turn');
+          return turn !== null && turn.getClientRects().length > 0 ? turn.textContent : null;
+        });
+        if (c.turn) {
+          assert.match(shown, /Turn the phone sideways for a larger game/, c.name);
+          const help = await box(page, '#help');
+          assert.ok(help.bottom <= (await box(page, '#pad')).top, `${c.name}: over the pad`);
+        } else {
+          assert.equal(shown, null, c.name);
+        }
+      });
+    }
+  });
+});
+
+describe('safe areas', () => {
+  // Chromium emulates a notch's insets (env(safe-area-inset-*)) through the
+  // DevTools protocol, as the phone would report them.
+  const cases = [
+    { name: 'sideways, the notch on the left', viewport: PHONE_SIDEWAYS,
+      insets: { left: 47, right: 0, top: 0, bottom: 21 } },
+    { name: 'upright, the notch at the top', viewport: PHONE,
+      insets: { left: 0, right: 0, top: 47, bottom: 34 } },
+  ];
+  it('keeps the game and every control inside the safe area', async () => {
+    for (const c of cases) {
+      await withGame(stage(), c.viewport, async (page) => {
+        await h.waitPhase(page, 'playing');
+        const cdp = await page.createCDPSession();
+        await cdp.send('Emulation.setSafeAreaInsetsOverride', { insets: c.insets });
+        const safe = { left: c.insets.left, top: c.insets.top,
+                       right: c.viewport.width - c.insets.right,
+                       bottom: c.viewport.height - c.insets.bottom };
+        await page.waitForFunction((s) => {
+          const r = document.getElementById('canvas').getBoundingClientRect();
+          return r.left >= s.left - 0.5 && r.top >= s.top - 0.5 && r.bottom <= s.bottom + 0.5;
+        }, { timeout: 5000 }, safe);
+        const shown = await shownControls(page, ['#canvas', '#pad', '#end', '#fullscreen',
+                                                 '#stage-bar', '#log', '#help']);
+        for (const [sel, b] of Object.entries(shown)) {
+          assert.ok(b.left >= safe.left - 0.5 && b.top >= safe.top - 0.5 &&
+                    b.right <= safe.right + 0.5 && b.bottom <= safe.bottom + 0.5,
+                    `${c.name}: ${sel} leaves the safe area: ${JSON.stringify(b)}`);
+        }
+        // The game as large as the safe area allows, 4:3.
+        const canvas = shown['#canvas'];
+        const most = Math.min(safe.right - safe.left, (safe.bottom - safe.top) * 4 / 3);
+        assert.ok(Math.abs(canvas.width - most) < 1, `${c.name}: the game ${canvas.width} wide`);
+        assert.ok(overlap(shown['#pad'], canvas) <= 0.05 * shown['#pad'].width ** 2,
+                  `${c.name}: the pad covers the game`);
+      });
+    }
+  });
+});
+
+describe('offline from the first visit', () => {
+  it('plays a stage opened from a link offline after that one visit; online, its update',
+     async () => {
+       const own = new h.Server();
+       await own.start();
+       const port = new URL(own.base).port;
+       const relisten = () => new Promise((resolve) => own.server.listen(port, '127.0.0.1',
+                                                                         resolve));
+       const summary = (page) => page.$eval('#check-lines li:last-child', (li) => li.textContent);
+       try {
+         const url = own.site(stage());
+         const dir = path.join(own.root, new URL(url).pathname.split('/')[1]);
+         fs.writeFileSync(path.join(dir, 'stage.zip'), stageZip());
+         const page = await h.openGame(session.browser, `${url}?stage=stage.zip`, DESKTOP);
+         try {
+           await h.waitPhase(page, 'playing', 30000);
+           assert.match(await summary(page), /, no enemies|, 0 enemies/);
+           // The worker, new with this visit, keeps the stage the page fetched before it.
+           await page.waitForFunction(() => caches.match('stage.zip').then((r) => r !== undefined),
+                                      { timeout: 30000, polling: 200 });
+
+           await own.halt();
+           await page.reload();
+           await h.waitPhase(page, 'playing', 30000);
+           assert.match(await summary(page), /, no enemies|, 0 enemies/, 'offline');
+
+           // Back online with an update of the stage: the update plays, then offline too.
+           await relisten();
+           fs.writeFileSync(path.join(dir, 'stage.zip'), stageZip({ enemies: [25000] }));
+           await page.reload();
+           await h.waitPhase(page, 'playing', 30000);
+           assert.match(await summary(page), /, 1 enemy, /, 'online after the update');
+           await own.halt();
+           await page.reload();
+           await h.waitPhase(page, 'playing', 30000);
+           assert.match(await summary(page), /, 1 enemy, /, 'offline after the update');
+           assert.deepEqual(h.pageErrors(page), []);
+         } finally {
+           await page.closeAll();
+         }
+       } finally {
+         await own.stop();
+       }
+     });
+});

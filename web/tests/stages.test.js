@@ -80,7 +80,7 @@ describe('a stage of the player\'s own', () => {
                                       data[i + 2] === b);
          }, COLOURS.ship.slice(0, 3)), 'no ship at the bottom');
          assert.equal(await page.title(), 'mine · Jogo');
-         // Warnings do not stop a stage: they stay in view beside it.
+         // Warnings do not stop a stage: the report waits behind a badge.
          assert.deepEqual(await checkLines(page), [
            'data/npc.txt:3:1: warning: frame data/img/enemy.png has no transparent pixel: ' +
              'it collides as its whole 40x40 rectangle',
@@ -89,10 +89,10 @@ describe('a stage of the player\'s own', () => {
            'jogo-check: 0 errors, 2 warnings in 3 data files and 5 images; stage 28000 ms long, ' +
              '1 enemy, the last at 300 ms',
          ]);
-         assert.ok(await page.evaluate(() => {
+         assert.deepEqual(await page.evaluate(() => {
            const panel = document.getElementById('check');
-           return !panel.hidden && panel.open && panel.getBoundingClientRect().height > 0;
-         }), 'the report is not in view');
+           return [panel.hidden, panel.open, panel.querySelector('summary').textContent];
+         }), [false, false, '\u26a0 2 warnings'], 'the report\'s badge');
          assert.deepEqual(h.pageErrors(page), []);
        } finally {
          await page.closeAll();
