@@ -364,9 +364,10 @@ describe('nothing covers the game', () => {
   const CONTROLS = ['#pad', '#end', '#fullscreen', '#stage-bar', '#log > summary', '#help'];
 
   it('shows the checker\'s warnings as a closed badge beside the game, opened on a click',
-     async () => {
-       for (const [name, viewport] of [['phone upright', PHONE], ['phone sideways', PHONE_SIDEWAYS],
-                                       ['desktop', DESKTOP]]) {
+     async (t) => {
+       for (const [name, viewport] of h.casesHere(t, [['phone upright', PHONE],
+                                                      ['phone sideways', PHONE_SIDEWAYS],
+                                                      ['desktop', DESKTOP]], (c) => c[1])) {
          const page = await ownStage(viewport);
          try {
            const badge = await box(page, '#check > summary');
@@ -380,7 +381,9 @@ describe('nothing covers the game', () => {
            for (const [sel, b] of Object.entries(await shownControls(page, CONTROLS))) {
              assert.equal(overlap(badge, b), 0, `${name}: the badge runs into ${sel}`);
            }
-           assert.ok(badge.right <= viewport.width && badge.bottom <= viewport.height, name);
+           // Half a pixel: Firefox lays out in sixtieths of one (1280.02 for 1280).
+           assert.ok(badge.right <= viewport.width + 0.5 && badge.bottom <= viewport.height + 0.5,
+                     `${name}: ${JSON.stringify(badge)}`);
 
            await page.click('#check > summary');
            assert.equal(await page.$eval('#check', (d) => d.open), true, `${name}: not opened`);
@@ -427,7 +430,7 @@ describe('nothing covers the game', () => {
     }
   });
 
-  it('says when the stage is over and how to play again, while the ship flies off', async () => {
+  it('says when the stage is over and how to play again, while the ship flies off', async (t) => {
     // 100 rows to scroll: the stage ends two seconds after it starts.
     const short = stage({ height: 700 });
     const cases = [
@@ -436,7 +439,7 @@ describe('nothing covers the game', () => {
       { name: 'phone', viewport: PHONE_SIDEWAYS, says: /^Stage over! Tap End to play again or save the replay\./,
         end: (page) => page.tap('#end') },
     ];
-    for (const c of cases) {
+    for (const c of h.casesHere(t, cases)) {
       await withGame(short, c.viewport, async (page) => {
         await h.waitPhase(page, 'playing');
         assert.doesNotMatch(await helpLine(page), /Stage over/, `${c.name}: said at once`);
@@ -462,13 +465,13 @@ describe('nothing covers the game', () => {
     }
   });
 
-  it('suggests turning an upright phone sideways, and only then', async () => {
+  it('suggests turning an upright phone sideways, and only then', async (t) => {
     const cases = [
       { name: 'phone upright', viewport: PHONE, turn: true },
       { name: 'phone sideways', viewport: PHONE_SIDEWAYS, turn: false },
       { name: 'desktop', viewport: DESKTOP, turn: false },
     ];
-    for (const c of cases) {
+    for (const c of h.casesHere(t, cases)) {
       await withGame(stage(), c.viewport, async (page) => {
         await h.waitPhase(page, 'playing');
         const shown = await page.evaluate(() => {
@@ -487,7 +490,8 @@ describe('nothing covers the game', () => {
   });
 });
 
-describe('safe areas', () => {
+describe('safe areas', h.onlyIn(['chromium'], 'a notch\'s insets are emulated in Chromium ' +
+                                              'alone (CDP)'), () => {
   // Chromium emulates a notch's insets (env(safe-area-inset-*)) through the
   // DevTools protocol, as the phone would report them.
   const cases = [

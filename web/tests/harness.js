@@ -31,6 +31,24 @@ if (!ENGINES.includes(ENGINE)) {
   throw new Error(`JOGO_ENGINE=${ENGINE}: the engines are ${ENGINES.join(', ')}`);
 }
 
+// Whether the engine under test emulates a touch screen (a phone): Chromium
+// alone does.
+const TOUCH = ENGINE === 'chromium';
+
+// The cases of a test's table that this engine can play: those on a touch
+// screen (`viewportOf(c).touch`) only where it is emulated; each left out is
+// said in the test's output (`t.diagnostic`).
+function casesHere(t, cases, viewportOf = (c) => c.viewport) {
+  return cases.filter((c) => {
+    if (viewportOf(c) && viewportOf(c).touch && !TOUCH) {
+      t.diagnostic(`${c.name || c[0]}: not in ${ENGINE}, a touch screen is emulated in ` +
+                   'Chromium alone');
+      return false;
+    }
+    return true;
+  });
+}
+
 // For a test (node:test's options) that runs only in `engines`: skipped in
 // the others, with `why` as the reason shown.
 function onlyIn(engines, why) {
@@ -587,7 +605,7 @@ function useBrowser({ before, after }) {
 }
 
 module.exports = {
-  ENGINE, ENGINES, onlyIn, launchChromium,
+  ENGINE, ENGINES, TOUCH, onlyIn, casesHere, launchChromium,
   useBrowser, pageErrors,
   SOURCE_DIR, WEB_DIR, Server, launchBrowser, openGame, waitPhase, logLines, waitLine,
   rowHashes, colourBox, animationFrames, packData,

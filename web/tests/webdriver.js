@@ -154,6 +154,23 @@ class WebDriverPage extends EventEmitter {
                                         { script: wrap(fn, args), args: [] }));
   }
 
+  // fn(the first element that `selector` matches, ...args) in the page.
+  $eval(selector, fn, ...args) {
+    return this.evaluate((s, source, params) => {
+      const element = document.querySelector(s);
+      if (element === null) {
+        throw new Error(`no element matches ${s}`);
+      }
+      return (0, eval)(`(${source})`)(element, ...params);
+    }, selector, fn.toString(), args);
+  }
+
+  // fn(every element that `selector` matches, as an array, ...args) in the page.
+  $$eval(selector, fn, ...args) {
+    return this.evaluate((s, source, params) => (0, eval)(`(${source})`)(
+      Array.from(document.querySelectorAll(s)), ...params), selector, fn.toString(), args);
+  }
+
   // Polls `fn` in the page every `polling` ms (a number; 'raf' polls each
   // frame) until it returns something truthy, which the handle holds. The
   // page is asked a quarter of a second at a time, so that commands the test
