@@ -106,7 +106,8 @@ screenshot: deps $(RELEASE_DIR)/CMakeCache.txt
 clean:
 	rm -rf build
 
-# The browser build (emscripten), its page and its tests in headless Chromium.
+# The browser build (emscripten), its page and its tests in Chromium, Firefox ESR
+# and WebKitGTK.
 # Its build directory is kept: with nothing changed, a rebuild takes a second.
 WEB_DIR := build/web
 WEB_BUILD_DIR := build/web-cmake
@@ -133,15 +134,29 @@ web/node_modules/.installed: web/package.json web/package-lock.json
 	cd web && npm ci --no-audit --no-fund
 	touch $@
 
-# The replays' tests also play the kept runs on the native game, when it is
-# built (make test builds it first).
-web-test: web web/node_modules/.installed
-	cd web && JOGO_WEB_DIR=$(CURDIR)/$(WEB_DIR) JOGO_NATIVE_GAME=$(CURDIR)/$(TEST_DIR)/jogo \
-	    node --test tests/page.test.js tests/devices.test.js tests/stages.test.js \
-	    tests/pngreader.test.js tests/tall.test.js tests/opening.test.js tests/replays.test.js
+# The page's tests run once in each engine of WEB_ENGINES (all three unless
+# said: WEB_ENGINES=firefox make web-test), every engine even when one fails;
+# the PNG reader's, which need no browser, once. The replays' tests also play
+# the kept runs on the native game, when it is built (make test builds it first).
+WEB_ENGINES ?= chromium firefox webkit
+WEB_TESTS := tests/harness.test.js tests/page.test.js tests/devices.test.js tests/stages.test.js \
+             tests/tall.test.js tests/opening.test.js tests/replays.test.js
 
+web-test: web web/node_modules/.installed
+	cd web && JOGO_WEB_DIR=$(CURDIR)/$(WEB_DIR) node --test tests/pngreader.test.js
+	cd web && failed=""; for engine in $(WEB_ENGINES); do \
+	    echo "== the browser tests in $$engine"; \
+	    JOGO_ENGINE=$$engine JOGO_WEB_DIR=$(CURDIR)/$(WEB_DIR) \
+	        JOGO_NATIVE_GAME=$(CURDIR)/$(TEST_DIR)/jogo node --test $(WEB_TESTS) \
+	        || failed="$$failed $$engine"; \
+	done; \
+	if [ -n "$$failed" ]; then echo "browser tests failed in:$$failed"; exit 1; fi
+
+# WEB_BASELINE=DIR measures another build (main's, built into DIR by make web)
+# beside this one, in the same run.
 web-bench: web web/node_modules/.installed
-	cd web && JOGO_WEB_DIR=$(CURDIR)/$(WEB_DIR) node bench.js
+	cd web && JOGO_WEB_DIR=$(CURDIR)/$(WEB_DIR) node bench.js \
+	    $(if $(WEB_BASELINE),--baseline $(abspath $(WEB_BASELINE)))
 
 # The Windows build: cross-built on this machine, tested under wine.
 # WINDOWS_SOURCES is a folder holding SDL_image's pinned tarball (Debian's

@@ -11,9 +11,11 @@ clang libclang-rt-14-dev python3"
 packages="$packages dpkg-dev lintian desktop-file-utils appstream groff-base"
 
 # The browser build and its tests only when asked (`install-deps.sh web`):
-# emscripten and Chromium are large. npm comes with Node on some machines.
+# emscripten and the browsers are large. The tests run in three engines:
+# Chromium and Firefox ESR (both through puppeteer-core, from npm), and
+# WebKitGTK through its WebDriver, in Xvfb. npm comes with Node on some machines.
 if [ "${1:-}" = web ]; then
-    packages="cmake python3 emscripten chromium"
+    packages="cmake python3 emscripten chromium firefox-esr webkit2gtk-driver xvfb"
     command -v npm >/dev/null 2>&1 || packages="$packages npm"
 fi
 

@@ -1,4 +1,4 @@
-// The browser game on every device, end to end in headless Chromium: a
+// The browser game on every device, end to end in the engine under test: a
 // phone's touch controls and layout, fullscreen, how to play, the clock while
 // the page is hidden, offline play, and the page's own mends (Escape with no
 // page error, a page opened from a file). Every wait is on what the page shows,
@@ -73,7 +73,11 @@ function helpLine(page) {
   });
 }
 
-describe('on a phone', () => {
+// Touch screens are emulated in Chromium alone (CDP): the other engines see
+// the desktop page.
+const TOUCH = h.onlyIn(['chromium'], 'a touch screen is emulated in Chromium alone');
+
+describe('on a phone', TOUCH, () => {
   it('fills the screen as 4:3 allows, its controls beside the play, upright or sideways',
      async () => {
        const cases = [
@@ -139,10 +143,11 @@ describe('how to play', () => {
     { name: 'desktop', viewport: DESKTOP, how: /Arrow keys steer.*Escape ends/,
       after: /press Escape to end the game/ },
     { name: 'phone', viewport: PHONE, how: /Steer with the pad.*End/,
-      after: /tap End to end the game/ },
+      after: /tap End to end the game/, options: TOUCH },
   ];
   for (const c of cases) {
-    it(`${c.name}: says the controls, and after a collision how to end the game`, async () => {
+    const title = `${c.name}: says the controls, and after a collision how to end the game`;
+    it(title, c.options || {}, async () => {
       await withGame(crash, c.viewport, async (page) => {
         await h.waitPhase(page, 'playing');
         assert.match(await helpLine(page), c.how);
@@ -210,10 +215,12 @@ describe('a hidden page', () => {
       await setHidden(page, false);
       await page.waitForFunction((n) => window.jogoPage.stats.frames > n + 2,
                                  { timeout: 5000 }, frames);
-      // The scenery goes on from where it stopped, not four seconds on.
+      // The scenery goes on from where it stopped, not four seconds on (200
+      // rows at 20 ms a row): up to 120 rows on leaves a slow renderer
+      // (WebKitGTK draws 5 to 9 frames a second) its few frames and the read.
       const later = await h.rowHashes(page, 0, 0, 150, 400);
       let shift = null;
-      for (let d = 0; d < 40 && shift === null; d++) {
+      for (let d = 0; d < 120 && shift === null; d++) {
         if (later.slice(d).every((hash, y) => hash === strip[y])) {
           shift = d;
         }
@@ -357,9 +364,10 @@ describe('nothing covers the game', () => {
   const CONTROLS = ['#pad', '#end', '#fullscreen', '#stage-bar', '#log > summary', '#help'];
 
   it('shows the checker\'s warnings as a closed badge beside the game, opened on a click',
-     async () => {
-       for (const [name, viewport] of [['phone upright', PHONE], ['phone sideways', PHONE_SIDEWAYS],
-                                       ['desktop', DESKTOP]]) {
+     async (t) => {
+       for (const [name, viewport] of h.casesHere(t, [['phone upright', PHONE],
+                                                      ['phone sideways', PHONE_SIDEWAYS],
+                                                      ['desktop', DESKTOP]], (c) => c[1])) {
          const page = await ownStage(viewport);
          try {
            const badge = await box(page, '#check > summary');
@@ -373,7 +381,9 @@ describe('nothing covers the game', () => {
            for (const [sel, b] of Object.entries(await shownControls(page, CONTROLS))) {
              assert.equal(overlap(badge, b), 0, `${name}: the badge runs into ${sel}`);
            }
-           assert.ok(badge.right <= viewport.width && badge.bottom <= viewport.height, name);
+           // Half a pixel: Firefox lays out in sixtieths of one (1280.02 for 1280).
+           assert.ok(badge.right <= viewport.width + 0.5 && badge.bottom <= viewport.height + 0.5,
+                     `${name}: ${JSON.stringify(badge)}`);
 
            await page.click('#check > summary');
            assert.equal(await page.$eval('#check', (d) => d.open), true, `${name}: not opened`);
@@ -420,7 +430,7 @@ describe('nothing covers the game', () => {
     }
   });
 
-  it('says when the stage is over and how to play again, while the ship flies off', async () => {
+  it('says when the stage is over and how to play again, while the ship flies off', async (t) => {
     // 100 rows to scroll: the stage ends two seconds after it starts.
     const short = stage({ height: 700 });
     const cases = [
@@ -429,7 +439,7 @@ describe('nothing covers the game', () => {
       { name: 'phone', viewport: PHONE_SIDEWAYS, says: /^Stage over! Tap End to play again or save the replay\./,
         end: (page) => page.tap('#end') },
     ];
-    for (const c of cases) {
+    for (const c of h.casesHere(t, cases)) {
       await withGame(short, c.viewport, async (page) => {
         await h.waitPhase(page, 'playing');
         assert.doesNotMatch(await helpLine(page), /Stage over/, `${c.name}: said at once`);
@@ -455,13 +465,13 @@ describe('nothing covers the game', () => {
     }
   });
 
-  it('suggests turning an upright phone sideways, and only then', async () => {
+  it('suggests turning an upright phone sideways, and only then', async (t) => {
     const cases = [
       { name: 'phone upright', viewport: PHONE, turn: true },
       { name: 'phone sideways', viewport: PHONE_SIDEWAYS, turn: false },
       { name: 'desktop', viewport: DESKTOP, turn: false },
     ];
-    for (const c of cases) {
+    for (const c of h.casesHere(t, cases)) {
       await withGame(stage(), c.viewport, async (page) => {
         await h.waitPhase(page, 'playing');
         const shown = await page.evaluate(() => {
@@ -480,7 +490,8 @@ describe('nothing covers the game', () => {
   });
 });
 
-describe('safe areas', () => {
+describe('safe areas', h.onlyIn(['chromium'], 'a notch\'s insets are emulated in Chromium ' +
+                                              'alone (CDP)'), () => {
   // Chromium emulates a notch's insets (env(safe-area-inset-*)) through the
   // DevTools protocol, as the phone would report them.
   const cases = [

@@ -1,19 +1,63 @@
 // What the browser tests and benchmarks share: folders to serve (the built
 // page with the shipped data, or with a data package of a test's own), a
-// local web server, a headless Chromium, and ways to read what the page shows.
+// local web server, a browser, and ways to read what the page shows.
+//
+// The browser is the engine JOGO_ENGINE names: `chromium` (the default;
+// Debian's, through puppeteer-core over CDP), `firefox` (Firefox ESR, through
+// puppeteer-core over WebDriver BiDi) or `webkit` (WebKitGTK's MiniBrowser,
+// through WebKitWebDriver over plain WebDriver, webdriver.js, in a private
+// Xvfb). A test that needs what only Chromium has (touch emulation, network
+// emulation, a file chooser, CDP) says so with onlyIn, and is skipped
+// elsewhere with the reason.
 'use strict';
 
-const { execFileSync } = require('child_process');
+const { execFileSync, spawn } = require('child_process');
 const fs = require('fs');
 const http = require('http');
 const os = require('os');
 const path = require('path');
 const puppeteer = require('puppeteer-core');
+const zlib = require('zlib');
 
 const SOURCE_DIR = path.resolve(__dirname, '..', '..');
 const WEB_DIR = path.resolve(process.env.JOGO_WEB_DIR || path.join(SOURCE_DIR, 'build', 'web'));
 const PACK_DATA = path.join(__dirname, '..', '..', 'tools', 'packdata.py');
 const CHROMIUM = process.env.JOGO_CHROMIUM || '/usr/bin/chromium';
+const FIREFOX = process.env.JOGO_FIREFOX || '/usr/bin/firefox-esr';
+const WEBKIT_DRIVER = process.env.JOGO_WEBKIT_DRIVER || 'WebKitWebDriver';
+const ENGINES = ['chromium', 'firefox', 'webkit'];
+const ENGINE = process.env.JOGO_ENGINE || 'chromium';
+if (!ENGINES.includes(ENGINE)) {
+  throw new Error(`JOGO_ENGINE=${ENGINE}: the engines are ${ENGINES.join(', ')}`);
+}
+
+// Whether the engine under test emulates a touch screen (a phone): Chromium
+// alone does.
+const TOUCH = ENGINE === 'chromium';
+
+// The cases of a test's table that this engine can play: those on a touch
+// screen (`viewportOf(c).touch`) only where it is emulated; each left out is
+// said in the test's output (`t.diagnostic`).
+function casesHere(t, cases, viewportOf = (c) => c.viewport) {
+  return cases.filter((c) => {
+    if (viewportOf(c) && viewportOf(c).touch && !TOUCH) {
+      t.diagnostic(`${c.name || c[0]}: not in ${ENGINE}, a touch screen is emulated in ` +
+                   'Chromium alone');
+      return false;
+    }
+    return true;
+  });
+}
+
+// For a test (node:test's options) that runs only in `engines`: skipped in
+// the others, with `why` as the reason shown.
+function onlyIn(engines, why) {
+  return engines.includes(ENGINE) ? {} : { skip: `not in ${ENGINE}: ${why}` };
+}
+
+// The test servers running, by their address, so that a WebDriver page's
+// scripts can be put into the pages its site serves.
+const SERVERS = new Map();
 
 // The page and the game, as `make web` built them; the data package apart.
 const GAME_FILES = ['index.html', 'page.js', 'page.css', 'devices.js', 'stagefiles.js', 'replays.js',
@@ -41,12 +85,87 @@ class Server {
   constructor() {
     this.root = fs.mkdtempSync(path.join(os.tmpdir(), 'jogo-web-'));
     this.sites = 0;
+    this.injections = new Map(); // site name -> script put first into its HTML
+    this.paces = new Map(); // site name -> bytes a second it sends at most
+    this.links = new Map(); // site name -> the one slow link all its responses share
+    this.gzipSites = new Set(); // sites whose files go out gzip-compressed when asked
+    this.gzipped = new Map(); // file -> { mtimeMs, body } compressed once
+    this.sent = new Map(); // site name -> [[file, bytes as sent], ...]
     this.server = http.createServer((request, response) => this.serve(request, response));
   }
 
   async start() {
     await new Promise((resolve) => this.server.listen(0, '127.0.0.1', resolve));
     this.base = `http://127.0.0.1:${this.server.address().port}`;
+    SERVERS.set(this.base, this);
+  }
+
+  // The site's HTML with `source` run first, before any script of its own.
+  inject(site, source) {
+    this.injections.set(site, source);
+  }
+
+  // What the site sent, each response's body as it went out (compressed when
+  // it was): { bytes, files: [[name below the site, bytes], ...] }.
+  served(site) {
+    const files = this.sent.get(site) || [];
+    return { bytes: files.reduce((sum, [, bytes]) => sum + bytes, 0), files };
+  }
+
+  // The file's body gzip-compressed (level 9: a server's precompressed copy).
+  gzipOf(file, body) {
+    const mtimeMs = fs.statSync(file).mtimeMs;
+    const kept = this.gzipped.get(file);
+    if (kept && kept.mtimeMs === mtimeMs) {
+      return kept.body;
+    }
+    const packed = zlib.gzipSync(body, { level: 9 });
+    this.gzipped.set(file, { mtimeMs, body: packed });
+    return packed;
+  }
+
+  // The site behind one slow link, as a phone's network: each response waits
+  // `latency` ms (a round trip) before it starts, then all the site's
+  // responses under way share `bytesPerSecond`, whoever asked (the page, its
+  // workers, its service worker).
+  link(site, { bytesPerSecond, latency = 0 }) {
+    this.links.set(site, { bytesPerSecond, latency, sending: [], timer: null });
+  }
+
+  // Sends `body` over the site's link (link()), a twentieth of a second's
+  // bytes every 50 ms shared evenly among the responses under way.
+  sendOverLink(link, response, body) {
+    setTimeout(() => {
+      link.sending.push({ response, body, sent: 0 });
+      if (link.timer) {
+        return;
+      }
+      const tick = () => {
+        let budget = link.bytesPerSecond / 20;
+        link.sending = link.sending.filter((s) => !s.response.destroyed);
+        while (budget >= 1 && link.sending.length > 0) {
+          const share = Math.max(1, Math.floor(budget / link.sending.length));
+          for (const s of link.sending) {
+            const end = Math.min(s.body.length, s.sent + share);
+            s.response.write(s.body.subarray(s.sent, end));
+            budget -= end - s.sent;
+            s.sent = end;
+            if (s.sent === s.body.length) {
+              s.response.end();
+            }
+          }
+          link.sending = link.sending.filter((s) => s.sent < s.body.length);
+        }
+        link.timer = link.sending.length > 0 ? setTimeout(tick, 50) : null;
+      };
+      link.timer = setTimeout(tick, 0);
+    }, link.latency);
+  }
+
+  // The site's files sent at `bytesPerSecond` at most, each on its own (what
+  // Chromium's network emulation does, for the engines without one).
+  pace(site, bytesPerSecond) {
+    this.paces.set(site, bytesPerSecond);
   }
 
   serve(request, response) {
@@ -61,11 +180,54 @@ class Server {
         response.writeHead(404, { 'Content-Type': 'text/plain' }).end('not found');
         return;
       }
-      response.writeHead(200, {
+      const site = name.split('/')[1];
+      const injected = this.injections.get(site);
+      if (injected && path.extname(file) === '.html') {
+        body = Buffer.from(body.toString('utf8').replace(
+          /<head>/i, () => `<head><script>${injected.replace(/<\/script/gi, '<\\/script')}</script>`));
+      }
+      const headers = {
         'Content-Type': TYPES[path.extname(file)] || 'application/octet-stream',
         'Cache-Control': 'no-store',
-      });
-      response.end(body);
+      };
+      if (this.gzipSites.has(site) && /\bgzip\b/.test(request.headers['accept-encoding'] || '')) {
+        body = injected ? zlib.gzipSync(body, { level: 9 }) : this.gzipOf(file, body);
+        headers['Content-Encoding'] = 'gzip';
+        headers.Vary = 'Accept-Encoding';
+      }
+      headers['Content-Length'] = body.length;
+      response.writeHead(200, headers);
+      if (!this.sent.has(site)) {
+        this.sent.set(site, []);
+      }
+      this.sent.get(site).push([name.slice(site.length + 2), body.length]);
+      const link = this.links.get(site);
+      if (link) {
+        this.sendOverLink(link, response, body);
+        return;
+      }
+      const pace = this.paces.get(site);
+      if (!pace) {
+        response.end(body);
+        return;
+      }
+      // A twentieth of a second's bytes every 50 ms.
+      const step = Math.max(1, Math.floor(pace / 20));
+      let sent = 0;
+      const send = () => {
+        if (response.destroyed) {
+          return;
+        }
+        const end = Math.min(body.length, sent + step);
+        response.write(body.subarray(sent, end));
+        sent = end;
+        if (sent < body.length) {
+          setTimeout(send, 50);
+        } else {
+          response.end();
+        }
+      };
+      send();
     });
   }
 
@@ -74,10 +236,14 @@ class Server {
   // an object of files below data/ ({'fase1.txt': text, 'img/a.png': bytes}),
   // packed the way the build packs data/. `without` names built files the
   // site leaves out; `extra` holds more files to serve ({'stage.zip': bytes});
-  // `from` is the built page's folder (WEB_DIR unless said). Returns the
-  // page's address.
-  site(data, { without = [], extra = {}, from = WEB_DIR } = {}) {
+  // `from` is the built page's folder (WEB_DIR unless said); `gzip` sends its
+  // files gzip-compressed to a browser that asks, as a web server would.
+  // Returns the page's address.
+  site(data, { without = [], extra = {}, from = WEB_DIR, gzip = false } = {}) {
     const name = `site${++this.sites}`;
+    if (gzip) {
+      this.gzipSites.add(name);
+    }
     const dir = path.join(this.root, name);
     fs.mkdirSync(dir);
     for (const file of GAME_FILES.filter((f) => !without.includes(f))) {
@@ -108,6 +274,7 @@ class Server {
   }
 
   async stop() {
+    SERVERS.delete(this.base);
     await this.halt();
     fs.rmSync(this.root, { recursive: true, force: true });
   }
@@ -136,7 +303,7 @@ function packData(files, dir) {
 // new window, so for every page a test opens, and they load their scripts
 // while the game loads, on the same two cores. A player's browser built its
 // own long before the game's page opened.
-async function launchBrowser() {
+async function launchChromium() {
   const profile = fs.mkdtempSync(path.join(os.tmpdir(), 'jogo-chromium-'));
   const browser = await puppeteer.launch({
     executablePath: CHROMIUM,
@@ -154,33 +321,168 @@ async function launchBrowser() {
       fs.rmSync(profile, { recursive: true, force: true });
     }
   };
+  browser.jogoEngine = 'chromium';
   return browser;
 }
 
+// Firefox ESR, headless, over WebDriver BiDi, with a fresh profile.
+async function launchFirefox() {
+  const profile = fs.mkdtempSync(path.join(os.tmpdir(), 'jogo-firefox-'));
+  const browser = await puppeteer.launch({
+    browser: 'firefox',
+    executablePath: FIREFOX,
+    headless: true,
+    userDataDir: profile,
+    extraPrefsFirefox: {
+      // No updates, telemetry or first-run pages fetched while the game loads.
+      'app.update.enabled': false,
+      'browser.shell.checkDefaultBrowser': false,
+      'datareporting.policy.dataSubmissionEnabled': false,
+      'toolkit.telemetry.reportingpolicy.firstRun': false,
+    },
+  });
+  const close = browser.close.bind(browser);
+  browser.close = async () => {
+    try {
+      await close();
+    } finally {
+      fs.rmSync(profile, { recursive: true, force: true });
+    }
+  };
+  browser.jogoEngine = 'firefox';
+  return browser;
+}
+
+// A private X server for a browser with no headless mode; resolves to its
+// DISPLAY and a function that stops it.
+async function startXvfb() {
+  const xvfb = spawn('Xvfb', ['-displayfd', '3', '-screen', '0', '1280x1024x24', '-nolisten',
+                              'tcp', '-noreset'], { stdio: ['ignore', 'ignore', 'pipe', 'pipe'] });
+  const display = await new Promise((resolve, reject) => {
+    let text = '';
+    let log = '';
+    xvfb.stderr.on('data', (data) => {
+      log += data;
+    });
+    xvfb.stdio[3].on('data', (data) => {
+      text += data;
+      if (text.endsWith('\n')) {
+        resolve(`:${text.trim()}`);
+      }
+    });
+    xvfb.on('exit', (code) => reject(new Error(`Xvfb exited (${code}): ${log}`)));
+  });
+  const stop = () => new Promise((resolve) => {
+    if (xvfb.exitCode !== null) {
+      resolve();
+      return;
+    }
+    xvfb.once('exit', resolve);
+    xvfb.kill();
+  });
+  return { display, stop };
+}
+
+// WebKitGTK's MiniBrowser, one per browser context, through WebKitWebDriver
+// in a private Xvfb.
+async function launchWebKit() {
+  const { WebDriverBrowser } = require('./webdriver');
+  const x = await startXvfb();
+  let browser;
+  try {
+    browser = await WebDriverBrowser.launch({
+      driver: WEBKIT_DRIVER,
+      env: { ...process.env, DISPLAY: x.display },
+      injectInto: async (url, source) => {
+        const address = new URL(url);
+        const server = SERVERS.get(address.origin);
+        if (server) {
+          server.inject(address.pathname.split('/')[1], source);
+        }
+      },
+    });
+  } catch (error) {
+    await x.stop();
+    throw error;
+  }
+  const close = browser.close.bind(browser);
+  browser.close = async () => {
+    try {
+      await close();
+    } finally {
+      await x.stop();
+    }
+  };
+  browser.jogoEngine = 'webkit';
+  return browser;
+}
+
+// The browser of the engine under test (JOGO_ENGINE).
+function launchBrowser() {
+  return { chromium: launchChromium, firefox: launchFirefox, webkit: launchWebKit }[ENGINE]();
+}
+
 // One page in a context of its own, at `url`, in a window of `width` x
-// `height` CSS pixels, downloading at most `bytesPerSecond` if given, on a
+// `height` CSS pixels, downloading at most `bytesPerSecond` if given (by
+// Chromium's network emulation; elsewhere the test server paces the site), on a
 // touch screen (a phone's) if `touch`. The page's console goes to
 // `page.consoleLines`. `watch`, a function or its source, runs in the page
 // before any of its own scripts (to record what it shows).
+//
+// Chromium alone: `latency` (ms, each request's round trip) and
+// `uploadBytesPerSecond` go with `bytesPerSecond` into its network emulation
+// (a phone's network); `cpuSlowdown` makes its main thread that many times
+// slower (a phone's processor).
 async function openGame(browser, url, { width = 1000, height = 700, bytesPerSecond,
-                                        touch = false, watch } = {}) {
+                                        latency = 0, uploadBytesPerSecond,
+                                        cpuSlowdown, touch = false, watch } = {}) {
   const context = await browser.createBrowserContext();
-  const page = await context.newPage();
-  page.consoleLines = [];
-  page.on('console', (message) => page.consoleLines.push(message.text()));
-  page.on('pageerror', (error) => page.consoleLines.push(`pageerror: ${error.message}`));
-  await page.setViewport({ width, height, hasTouch: touch, isMobile: touch,
-                           isLandscape: touch && width > height });
-  if (bytesPerSecond) {
-    await page.emulateNetworkConditions({ download: bytesPerSecond, upload: bytesPerSecond,
-                                          latency: 0 });
+  try {
+    const page = await context.newPage();
+    page.consoleLines = [];
+    page.on('console', (message) => page.consoleLines.push(message.text()));
+    if (browser.jogoEngine === 'firefox') {
+      // Firefox reports a rejection that the page took (preventDefault, as
+      // the page does with the game's exit) as uncaught all the same: its
+      // uncaught errors are read in the page instead, as WebKit's are.
+      const { uncaught } = require('./webdriver');
+      await page.evaluateOnNewDocument(`(${uncaught})((message) => ` +
+                                       'console.log(`pageerror: ${message}`));');
+    } else {
+      page.on('pageerror', (error) => page.consoleLines.push(`pageerror: ${error.message}`));
+    }
+    await page.setViewport(touch ? { width, height, hasTouch: true, isMobile: true,
+                                     isLandscape: width > height }
+                                   : { width, height });
+    const chromium = browser.jogoEngine === 'chromium';
+    if (cpuSlowdown) {
+      if (!chromium) {
+        throw new Error('a slower processor is emulated in Chromium alone');
+      }
+      await page.emulateCPUThrottling(cpuSlowdown);
+    }
+    if (bytesPerSecond && chromium) {
+      await page.emulateNetworkConditions({
+        download: bytesPerSecond, upload: uploadBytesPerSecond || bytesPerSecond, latency });
+    } else if (bytesPerSecond) {
+      const address = new URL(url);
+      const server = SERVERS.get(address.origin);
+      if (!server) {
+        throw new Error(`${url}: a download rate needs Chromium or a test server's site`);
+      }
+      server.pace(address.pathname.split('/')[1], bytesPerSecond);
+    }
+    if (watch) {
+      await page.evaluateOnNewDocument(watch);
+    }
+    await page.goto(url);
+    page.closeAll = () => context.close();
+    return page;
+  } catch (error) {
+    // WebKitWebDriver holds one session at a time: never leave one open.
+    await context.close();
+    throw error;
   }
-  if (watch) {
-    await page.evaluateOnNewDocument(watch);
-  }
-  await page.goto(url);
-  page.closeAll = () => context.close();
-  return page;
 }
 
 // Waits until the page is in `phase` (loading, playing, over, failed) and
@@ -303,6 +605,7 @@ function useBrowser({ before, after }) {
 }
 
 module.exports = {
+  ENGINE, ENGINES, TOUCH, onlyIn, casesHere, launchChromium,
   useBrowser, pageErrors,
   SOURCE_DIR, WEB_DIR, Server, launchBrowser, openGame, waitPhase, logLines, waitLine,
   rowHashes, colourBox, animationFrames, packData,

@@ -25,7 +25,9 @@ const LONGEST_TASK_MS = 200;
 // Runs in the page before its scripts: its longest task (0 when none passed
 // the browser's 50 ms) and every text the loading overlay showed.
 function watchOpening() {
-  window.jogoOpening = { longestTask: 0, details: [] };
+  // Firefox and WebKit have no long-task observer: there nothing is measured.
+  window.jogoOpening = { longestTask: 0, details: [],
+                         measured: PerformanceObserver.supportedEntryTypes.includes('longtask') };
   new PerformanceObserver((list) => {
     for (const entry of list.getEntries()) {
       window.jogoOpening.longestTask = Math.max(window.jogoOpening.longestTask, entry.duration);
@@ -142,7 +144,7 @@ function assertPlayed(shown, name, extraFiles = []) {
 }
 
 describe('opening a stage', () => {
-  it('keeps every task of the page under 200 ms, and shows its progress', async () => {
+  it('keeps every task of the page under 200 ms, and shows its progress', async (t) => {
     const noise = crypto.randomBytes(60 << 20);
     const cases = [
       { name: 'a small stage', zip: stageZip(), files: [] },
@@ -157,8 +159,12 @@ describe('opening a stage', () => {
     for (const c of cases) {
       const shown = await open(c.zip);
       assertPlayed(shown, c.name, c.files);
-      assert.ok(shown.longestTask < LONGEST_TASK_MS,
-                `${c.name}: a task of ${shown.longestTask} ms (zip of ${c.zip.length} bytes)`);
+      if (shown.measured) {
+        assert.ok(shown.longestTask < LONGEST_TASK_MS,
+                  `${c.name}: a task of ${shown.longestTask} ms (zip of ${c.zip.length} bytes)`);
+      } else {
+        t.diagnostic(`${c.name}: no long-task observer in ${h.ENGINE}, tasks not measured`);
+      }
       assert.ok(shown.details.includes('Checking the stage…'),
                 `${c.name}: progress shown: ${JSON.stringify(shown.details)}`);
     }

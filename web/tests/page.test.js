@@ -1,5 +1,6 @@
-// The browser build end to end: the built page and game in headless Chromium,
-// served from 127.0.0.1, with the shipped data or small stages of our own.
+// The browser build end to end: the built page and game in the engine under
+// test (JOGO_ENGINE: Chromium, Firefox or WebKitGTK), served from 127.0.0.1,
+// with the shipped data or small stages of our own.
 // Every wait is on what the page shows (its phase, its game log, the canvas's
 // pixels), with a timeout.
 'use strict';
@@ -479,7 +480,8 @@ describe('the page', () => {
         const got = await page.evaluate(() => {
           const canvas = document.getElementById('canvas');
           const box = canvas.getBoundingClientRect();
-          return { w: Math.floor(box.width), h: Math.floor(box.height), left: box.left,
+          // Rounded: Firefox lays out in sixtieths of a pixel (1599.98 for 1600).
+          return { w: Math.round(box.width), h: Math.round(box.height), left: box.left,
                    top: box.top, scrollable: document.scrollingElement.scrollHeight > innerHeight,
                    pixels: [canvas.width, canvas.height],
                    rendering: getComputedStyle(canvas).imageRendering };

@@ -149,7 +149,9 @@ describe('a stage of the player\'s own', () => {
     }
   });
 
-  it('opens a folder with "Open a folder…": the stage folder, its data/ inside', async () => {
+  it('opens a folder with "Open a folder…": the stage folder, its data/ inside',
+     h.onlyIn(['chromium'], 'neither WebDriver BiDi (Firefox) nor WebDriver (WebKit) hands a ' +
+                           'file input a folder'), async () => {
     const page = await openPage('', {});
     const folder = path.join(session.server.root, 'picked');
     for (const [name, body] of Object.entries(stageFiles('data/', { enemies: [200] }))) {
