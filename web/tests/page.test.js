@@ -358,8 +358,13 @@ describe('a large background', () => {
         return { step: step - start,
                  frames: window.jogoSeen.frames.filter((t) => t > start && t < step).length };
       });
-      assert.ok(seen.frames >= 3, `${seen.frames} frames in the ${seen.step} ms to the ` +
-                                  'first loading step');
+      // Had the page decoded the background itself, it would have drawn one
+      // frame at most meanwhile. Going on, it draws what its renderer can:
+      // WebKitGTK's and Firefox's headless ones draw a few a second while the
+      // game loads, two at least in that wait.
+      const want = h.ENGINE === 'chromium' ? 3 : 2;
+      assert.ok(seen.frames >= want, `${seen.frames} frames in the ${seen.step} ms to the ` +
+                                     'first loading step');
     }, { watch: `(${watch})(); window.jogoNoAhead = true;` });
   });
 
