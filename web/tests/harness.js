@@ -297,6 +297,20 @@ function packData(files, dir) {
   }
 }
 
+// `browser`, named as its engine, its profile folder removed when it closes.
+function withProfile(browser, profile, engine) {
+  const close = browser.close.bind(browser);
+  browser.close = async () => {
+    try {
+      await close();
+    } finally {
+      fs.rmSync(profile, { recursive: true, force: true });
+    }
+  };
+  browser.jogoEngine = engine;
+  return browser;
+}
+
 // Debian's Chromium, headless, with a fresh profile (--user-data-dir) that is
 // removed on close. Without its address bar's pop-up: headless Chromium still
 // builds one (two pages of its own, each in a process of its own) for every
@@ -313,16 +327,7 @@ async function launchChromium() {
            '--disable-background-networking', '--disable-component-update', '--disable-sync',
            '--disable-features=WebUIOmniboxPopup,WebUIOmniboxAimPopup'],
   });
-  const close = browser.close.bind(browser);
-  browser.close = async () => {
-    try {
-      await close();
-    } finally {
-      fs.rmSync(profile, { recursive: true, force: true });
-    }
-  };
-  browser.jogoEngine = 'chromium';
-  return browser;
+  return withProfile(browser, profile, 'chromium');
 }
 
 // Firefox ESR, headless, over WebDriver BiDi, with a fresh profile.
@@ -341,16 +346,7 @@ async function launchFirefox() {
       'toolkit.telemetry.reportingpolicy.firstRun': false,
     },
   });
-  const close = browser.close.bind(browser);
-  browser.close = async () => {
-    try {
-      await close();
-    } finally {
-      fs.rmSync(profile, { recursive: true, force: true });
-    }
-  };
-  browser.jogoEngine = 'firefox';
-  return browser;
+  return withProfile(browser, profile, 'firefox');
 }
 
 // A private X server for a browser with no headless mode; resolves to its
