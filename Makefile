@@ -1,5 +1,6 @@
 # The two commands of the README, and helpers.
-#   make test   install what is missing, build with sanitizers, run every test
+#   make test   install what is missing, build with sanitizers, run every test, the quick
+#               native ones first, and end with a table of every suite
 #   make run    install what is missing, build Release, play
 #   make check  the quick loop: the native unit and end-to-end tests alone
 #   make bench  build Release and run the benchmarks against their floors
@@ -7,6 +8,9 @@
 #               a file changed since it last wrote it; FORCE=1 does)
 #   make fuzz   fuzz every data reader for FUZZ_SECONDS each (default 5 minutes)
 #   make soak   play the sanitized game with random keys for SOAK_SECONDS (default 10 minutes)
+#   make test-repeat  hunt for flaky tests: the browser tests in each engine and the
+#               end-to-end tests TIMES times (default 3) on a machine kept busy, then
+#               one line for each test that failed at least once
 #   make install     install the Release build under PREFIX (default /usr/local), into DESTDIR if set
 #   make uninstall   remove what the last make install put there
 #   make package     build the Debian package under build/package
@@ -26,19 +30,37 @@ FUZZ_DIR := build/fuzz
 FUZZ_SECONDS ?= 300
 SOAK_SECONDS ?= 600
 
-.PHONY: deps test test-build check run bench assets fuzz fuzz-build soak clean
+.PHONY: deps test test-build check run bench assets fuzz fuzz-build soak clean test-repeat
 .PHONY: install uninstall package screenshot
 
 deps:
 	@sh tools/install-deps.sh
 
-# A short fuzz of every reader, the browser build's tests, then the suite
-# (whose summary closes the run); the suite checks the Debian package and
-# plays the Windows build under wine, so those are built first.
-test: test-build fuzz-build package windows-package
-	sh fuzz/run.sh $(FUZZ_DIR) 30
-	$(MAKE) --no-print-directory web-test
-	cd $(TEST_DIR) && ctest --output-on-failure --timeout 600
+# The suites run one after the other, each whatever the one before did, so
+# that the summary tells them all (tools/testrun.py): the unit and end-to-end
+# tests first, where a fault in the game shows in minutes; a short fuzz of
+# every reader; the browser build in each engine; then the soak, the Debian
+# package and the Windows build under wine. Every process the run starts
+# carries JOGO_TEST_RUN, and the summary fails the run when a test left one
+# running. What a failed test left to look at is under build/test-failures/.
+TESTRUN = TEST_DIR=$(TEST_DIR) FUZZ_DIR=$(FUZZ_DIR) WEB_DIR=$(WEB_DIR) JOBS=$(JOBS) \
+          WEB_TESTS="$(WEB_TESTS)" python3 tools/testrun.py
+test: export JOGO_TEST_RUN := $(shell od -An -N8 -tx1 /dev/urandom | tr -d ' \n')
+test: test-build
+	@$(TESTRUN) clear
+	@$(TESTRUN) run native
+	$(MAKE) --no-print-directory fuzz-build
+	@$(TESTRUN) run fuzz
+	$(MAKE) --no-print-directory web web/node_modules/.installed
+	@$(TESTRUN) run pngreader $(WEB_ENGINES)
+	$(MAKE) --no-print-directory package windows-package
+	@$(TESTRUN) run install windows
+	@$(TESTRUN) summary
+
+# Not part of make test: each round takes about as long as make test.
+TIMES ?= 3
+test-repeat: test-build web web/node_modules/.installed windows-package
+	$(TESTRUN) repeat --times $(TIMES) $(WEB_ENGINES) e2e windows
 
 # The quick loop for a change to the game: the same sanitized build, its unit
 # and end-to-end tests, none of the fuzzing, packaging, browser or soak runs.
@@ -143,14 +165,7 @@ WEB_TESTS := tests/harness.test.js tests/page.test.js tests/devices.test.js test
              tests/tall.test.js tests/opening.test.js tests/replays.test.js
 
 web-test: web web/node_modules/.installed
-	cd web && JOGO_WEB_DIR=$(CURDIR)/$(WEB_DIR) node --test tests/pngreader.test.js
-	cd web && failed=""; for engine in $(WEB_ENGINES); do \
-	    echo "== the browser tests in $$engine"; \
-	    JOGO_ENGINE=$$engine JOGO_WEB_DIR=$(CURDIR)/$(WEB_DIR) \
-	        JOGO_NATIVE_GAME=$(CURDIR)/$(TEST_DIR)/jogo node --test $(WEB_TESTS) \
-	        || failed="$$failed $$engine"; \
-	done; \
-	if [ -n "$$failed" ]; then echo "browser tests failed in:$$failed"; exit 1; fi
+	@$(TESTRUN) run pngreader $(WEB_ENGINES) --exit
 
 # WEB_BASELINE=DIR measures another build (main's, built into DIR by make web)
 # beside this one, in the same run.
