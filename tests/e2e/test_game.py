@@ -7,6 +7,7 @@ found by its colour alone and a scroll changes every row of the picture.
 """
 
 import os
+import re
 import signal
 import unittest
 
@@ -84,16 +85,34 @@ class StartupTest(GameTestCase):
         expected += ["PC:: player carregado: data/pc_1.txt", "Contro:: init ok",
                      "UI:: inicializacao ok"]
 
-        game = self.game(SOURCE_DIR)
+        # Recorded: the recording holds every frame's clock, so "on time"
+        # means in the first frame past the enemy's time, however far apart
+        # a loaded machine spaces the frames.
+        replay = os.path.join(self.data().root, "run.replay")
+        game = self.game(SOURCE_DIR, args=("--record", replay))
         ready, _ = game.wait_line("UI:: inicializacao ok", timeout=60)
         self.assertEqual(game.lines()[:ready + 1], expected)
         game.open_window()
 
         first = min(int(time) for _, time, _, _ in records)
         _, m = game.wait_line(RELEASE, start=ready + 1, timeout=first / 1000 + 20)
-        self.assertGreater(int(m.group(1)), first)
-        self.assertLess(int(m.group(1)), first + 1000, "released long after its time")
-        self.quit(game)
+        released = int(m.group(1))
+        self.assertGreater(released, first)
+        self.xvfb.key("Escape")
+        self.assertExitsCleanly(game)
+        self.assertEqual(game.stderr(), "")
+        with open(replay) as f:
+            recorded = [line.split(" ", 1) + [""] for line in f.read().splitlines()]
+        begin = next(int(r[1]) for r in recorded if r[0] == "begin")
+        stage_times = []  # of each frame, up to the one that released the enemy
+        for kind, rest, _ in recorded:
+            if kind == "frame":
+                stage_times.append(int(rest.split()[0]) - begin)
+            elif kind == "log" and re.fullmatch(RELEASE, rest):
+                break
+        self.assertEqual(stage_times[-1], released, "the release line's time is its frame's")
+        self.assertLessEqual(stage_times[-2], first, "released a frame after its time: %r"
+                             % stage_times[-3:])
 
     def test_enemies_come_out_after_their_times_in_time_order(self):
         # Out of order in the file; translucent, so none can hit the ship.
@@ -159,7 +178,15 @@ class SteeringTest(GameTestCase):
         self.wait_ship_at(game, box_at(*START))
         self.xvfb.keydown("Left")
         wait_until(lambda: self.ship(game)[1][0] < START[0] - 40, 10, "the ship moving left")
-        self.xvfb.keyup("Left")
+        # Frozen while the key goes up, the game finds the release waiting
+        # when it goes on, before it moves the ship again: however long the
+        # test took to see the ship move, it has not reached the edge since.
+        os.kill(game.pid, signal.SIGSTOP)
+        try:
+            seen = self.ship(game)[1]
+            self.xvfb.keyup("Left")
+        finally:
+            os.kill(game.pid, signal.SIGCONT)
 
         previous = [None]
 
@@ -172,6 +199,7 @@ class SteeringTest(GameTestCase):
         stopped = previous[0]
         self.assertEqual(stopped[0], SHIP * SHIP)
         self.assertGreater(stopped[1][0], 0, "the ship went on to the edge")
+        self.assertLessEqual(stopped[1][0], seen[0], "the ship went back right")
         hold_for(0.4, lambda: self.assertEqual(self.ship(game), stopped))
         self.quit(game)
 

@@ -154,6 +154,7 @@ class WineTestCase(E2ETestCase):
         # From another folder: the program finds its own, or the one it is given.
         p = WineProgram(self.xvfb, os.path.join(folder, program), args, cwd=self.scratch)
         self.addCleanup(p.kill)
+        self.keep_evidence_of(p)
         return p
 
     def stage(self):
