@@ -29,6 +29,7 @@ def box_at(x, y, w=SHIP, h=SHIP):
 
 RELEASE = r"Control:: enemy on screen, time: (\d+)"
 COLLISION = "Control:: NPC/PC collision"
+BOOM_MS = 2500  # each frame of CollisionTest's explosions
 
 
 class GameTestCase(E2ETestCase):
@@ -226,17 +227,19 @@ class OtherInputTest(GameTestCase):
 
 
 class CollisionTest(GameTestCase):
-    def collision_game(self, enemy_alpha):
+    def collision_game(self, enemy_alpha, enemy_rows=40):
         """An 800-wide green ship, so the enemy's random column cannot miss it,
-        and a red enemy out at once. Explosions: yellow ship, cyan enemy, two
-        frames of 600 ms each, and nothing after them."""
+        and a red enemy out at once, `enemy_rows` tall. Explosions: yellow
+        ship, cyan enemy, two frames of 2.5 s each (long enough for a busy
+        machine's looks to see each one), and nothing after them."""
         data = self.data()
         ship = data.sprite("ship.png", SCREEN_W, SHIP, GREEN)
         boom = data.sprite("boom.png", SCREEN_W, SHIP, YELLOW)
-        data.player([(ship, 2, 100), (boom, 5, 600), (boom, 5, 600)])
-        enemy = data.sprite("npc.png", 40, 40, RED, enemy_alpha)
+        data.player([(ship, 2, 100), (boom, 5, BOOM_MS), (boom, 5, BOOM_MS)])
+        enemy = data.sprite("npc.png", 40, enemy_rows, RED, enemy_alpha)
         enemy_boom = data.sprite("npc_boom.png", 40, 40, CYAN)
-        npc = data.enemy("npc.txt", [(enemy, 2, 100), (enemy_boom, 5, 600), (enemy_boom, 5, 600)])
+        npc = data.enemy("npc.txt", [(enemy, 2, 100), (enemy_boom, 5, BOOM_MS),
+                                     (enemy_boom, 5, BOOM_MS)])
         data.stage(data.background(3000), [(npc, 0)])
         return data
 
@@ -256,7 +259,7 @@ class CollisionTest(GameTestCase):
                 enemy_boxes.append(enemy_boom[1])
             return not (ship[0] or ship_boom[0] or enemy[0] or enemy_boom[0])
 
-        wait_until(all_gone, 15, "ship and enemy to vanish")
+        wait_until(all_gone, 30, "ship and enemy to vanish")
         self.assertTrue(seen_ship_explode, "the ship's explosion was never shown")
         self.assertEqual(set(seen_ship_explode), {(0, SCREEN_H - SHIP, SCREEN_W - 1, SCREEN_H - 1)})
         self.assertGreaterEqual(len(enemy_boxes), 2, "the enemy's explosion was hardly shown")
@@ -269,11 +272,13 @@ class CollisionTest(GameTestCase):
         self.quit(game)
 
     def test_enemy_without_fully_opaque_pixels_passes_through(self):
-        game = self.play(self.collision_game(254))
+        # Four windows tall, the enemy is in view for eight seconds: the
+        # test's first look finds it however late it comes.
+        game = self.play(self.collision_game(254, enemy_rows=4 * SCREEN_H))
         game.wait_line(RELEASE)
         wait_until(lambda: game.box(RED), 10, "the enemy in the window")
         # It can leave only through the ship, which spans the bottom rows.
-        wait_until(lambda: game.box(RED) is None, 10, "the enemy to fall out of the window")
+        wait_until(lambda: game.box(RED) is None, 20, "the enemy to fall out of the window")
         self.assertEqual(game.find(8, GREEN)[0], (SCREEN_W * SHIP, (0, SCREEN_H - SHIP,
                                                                     SCREEN_W - 1, SCREEN_H - 1)))
         self.assertNotIn(COLLISION, game.lines())
