@@ -123,21 +123,23 @@ class WatchTest(PlaytestCase):
         # Prompt: the game reloads once its files have been quiet for a
         # moment (150 ms), within a frame or two. A machine's speed is no
         # measure of that, so the reload is timed against what a look at the
-        # game costs on this machine right now: from a key press to the ship
-        # seen moving. A reload that waited for something else (another
-        # save, the file settling for a second) takes many such looks.
-        look = self.one_look(game)
+        # game costs on this machine around it: from a key press to the ship
+        # seen moving, the slower of one before and one after. A reload that
+        # waited for something else (another save, the file settling for a
+        # second) takes many such looks.
+        before = self.one_look(game)
         at = len(game.lines())
         saved = time.monotonic()
         write_atomically(data.path("data/npc.txt"),
                          "straight none 0 none 1000 100 1\n1\ndata/blue.png 2 100\n")
         i, m = game.wait_line(RELOADED, start=at, timeout=30)
         took = time.monotonic() - saved
-        self.assertLess(took, 0.15 + 6 * look, "the reload came late: %.2f s after the save, "
-                        "where a key press showed on screen in %.2f s" % (took, look))
         self.assertEqual(m.group(1), "0")
         # The stage was loaded again, and starts again from its beginning.
         game.wait_line("Contro:: init ok", start=at)
+        look = max(before, self.one_look(game))
+        self.assertLess(took, 0.15 + 6 * look, "the reload came late: %.2f s after the save, "
+                        "where a key press showed on screen in %.2f s" % (took, look))
         wait_until(lambda: game.find(8, BLUE)[0][0] > 0, 10, "a blue enemy on screen")
         self.assertEqual(game.find(8, RED)[0][0], 0, "red enemies after the reload")
         warned = warnings_said(check_lines(data.root))

@@ -92,11 +92,14 @@ std::optional<eImageFormat> formatSdlImagePicks(const std::string& bytes,
 
 std::string sameOutcomeAsSdlImage(const std::string& bytes, const std::string& extension,
                                   const SDL_Surface* ours) {
-    std::string type = extension;
-    SDL_RWops* source = SDL_RWFromConstMem(bytes.data(), static_cast<int>(bytes.size()));
-    const Owned sdl(source == nullptr
-                        ? nullptr
-                        : IMG_LoadTyped_RW(source, 1, type.empty() ? nullptr : &type[0]));
+    // SDL_image's IMG_Load through the platform's decode call, without the
+    // format table and its walks: the file read as from disk, where a read
+    // past the end gets nothing (SDL's own memory reader would leave a short
+    // read's buffer as it was, and a decoder would make a picture of that).
+    const std::optional<eImageFormat> probed = formatSdlImagePicks(bytes, extension);
+    const Owned sdl(decodeImage(probed.value_or(eImageFormat::TGA),
+                                reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(),
+                                extension.c_str(), ePageMayRun::No));
     if (!sdl && ours == nullptr) {
         return {};
     }

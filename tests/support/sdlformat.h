@@ -24,11 +24,14 @@ std::optional<eImageFormat> formatSdlImagePicks(const std::string& bytes,
 // file holding `bytes` named with `extension`: both refuse it, or both decode
 // it to the same picture (size, and every pixel's colour and alpha).
 // Otherwise says what differs. `ours` is what the game's LoadImage gave for
-// the file (null when it refused), and stays the caller's.
+// the file (null when it refused), and stays the caller's. SDL_image reads
+// the file as from disk, through the platform's decode call: a read past its
+// end gets nothing, where SDL's own memory reader would leave the reader's
+// buffer as it was and a decoder would make a picture of whatever was there.
 //
-// It runs SDL_image's own decoders on the bytes, without the structure walk
-// the game puts before them: give it bytes the format table and SDL_image's
-// probes disagree about (a short header), or files known to be sound.
+// It runs SDL_image's own decoders on the bytes, without the format table
+// and the structure walks the game puts before them: give it bytes the table
+// and SDL_image's probes disagree about (a short header), or sound files.
 std::string sameOutcomeAsSdlImage(const std::string& bytes, const std::string& extension,
                                   const SDL_Surface* ours);
 
