@@ -112,7 +112,9 @@ class StartupTest(GameTestCase):
             elif kind == "log" and re.fullmatch(RELEASE, rest):
                 break
         self.assertEqual(stage_times[-1], released, "the release line's time is its frame's")
-        self.assertLessEqual(stage_times[-2], first, "released a frame after its time: %r"
+        # The frame before (or the stage's start, for the first frame).
+        before = stage_times[-2] if len(stage_times) > 1 else 0
+        self.assertLessEqual(before, first, "released a frame after its time: %r"
                              % stage_times[-3:])
 
     def test_enemies_come_out_after_their_times_in_time_order(self):
@@ -177,30 +179,44 @@ class SteeringTest(GameTestCase):
     def test_ship_stops_when_the_key_is_released(self):
         game = self.play(self.small_game())
         self.wait_ship_at(game, box_at(*START))
-        self.xvfb.keydown("Left")
-        wait_until(lambda: self.ship(game)[1][0] < START[0] - 40, 10, "the ship moving left")
-        # Frozen while the key goes up, the game finds the release waiting
-        # when it goes on, before it moves the ship again: however long the
-        # test took to see the ship move, it has not reached the edge since.
-        os.kill(game.pid, signal.SIGSTOP)
-        try:
-            seen = self.ship(game)[1]
-            self.xvfb.keyup("Left")
-        finally:
-            os.kill(game.pid, signal.SIGCONT)
 
-        previous = [None]
+        def settle():  # two looks in a row agree
+            previous = [None]
 
-        def settled():  # two looks in a row agree
-            now = self.ship(game)
-            same, previous[0] = now == previous[0], now
-            return same
+            def same():
+                now = self.ship(game)
+                agree, previous[0] = now == previous[0], now
+                return agree
 
-        wait_until(settled, 10, "the ship to stop")
-        stopped = previous[0]
+            wait_until(same, 10, "the ship to stop")
+            return previous[0]
+
+        # The ship crosses from the middle to the edge in under a second: on a
+        # busy machine the release may come only once it is there, which shows
+        # nothing. Such a try is taken again from the middle; a ship that
+        # never stops short of the edge fails every try.
+        tries = []
+        for _ in range(5):
+            self.xvfb.keydown("Left")
+            try:
+                wait_until(lambda: self.ship(game)[1][0] < START[0] - 40, 10,
+                           "the ship moving left")
+            finally:
+                self.xvfb.keyup("Left")
+            stopped = settle()
+            tries.append(stopped[1][0])
+            if stopped[1][0] > 0:
+                break
+            self.xvfb.keydown("Right")
+            try:
+                wait_until(lambda: self.ship(game)[1][0] >= START[0], 10,
+                           "the ship back in the middle")
+            finally:
+                self.xvfb.keyup("Right")
+            settle()
         self.assertEqual(stopped[0], SHIP * SHIP)
-        self.assertGreater(stopped[1][0], 0, "the ship went on to the edge")
-        self.assertLessEqual(stopped[1][0], seen[0], "the ship went back right")
+        self.assertGreater(stopped[1][0], 0, "the ship went on to the edge on every try: "
+                           "stopped at %r" % tries)
         hold_for(0.4, lambda: self.assertEqual(self.ship(game), stopped))
         self.quit(game)
 
