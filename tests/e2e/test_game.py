@@ -177,8 +177,15 @@ class SteeringTest(GameTestCase):
         self.quit(game)
 
     def test_ship_stops_when_the_key_is_released(self):
-        game = self.play(self.small_game())
+        # A stage of 150 s: the tries below may take long on a busy machine,
+        # and the ship flies off when the stage ends.
+        game = self.play(self.small_game(rows=8000))
         self.wait_ship_at(game, box_at(*START))
+
+        def left_edge():
+            box = self.ship(game)[1]
+            self.assertIsNotNone(box, "the ship is gone from the window")
+            return box[0]
 
         def settle():  # two looks in a row agree
             previous = [None]
@@ -199,8 +206,7 @@ class SteeringTest(GameTestCase):
         for _ in range(5):
             self.xvfb.keydown("Left")
             try:
-                wait_until(lambda: self.ship(game)[1][0] < START[0] - 40, 10,
-                           "the ship moving left")
+                wait_until(lambda: left_edge() < START[0] - 40, 10, "the ship moving left")
             finally:
                 self.xvfb.keyup("Left")
             stopped = settle()
@@ -209,8 +215,7 @@ class SteeringTest(GameTestCase):
                 break
             self.xvfb.keydown("Right")
             try:
-                wait_until(lambda: self.ship(game)[1][0] >= START[0], 10,
-                           "the ship back in the middle")
+                wait_until(lambda: left_edge() >= START[0], 10, "the ship back in the middle")
             finally:
                 self.xvfb.keyup("Right")
             settle()
