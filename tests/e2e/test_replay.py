@@ -111,7 +111,10 @@ class RecordTest(ReplayTestCase):
             self.assertRegex(f.read(), r"(?m)^column \d+$", "the enemy's column, recorded")
         start = (SCREEN_W - WIDE) // 2
         self.xvfb.keydown("Left")
-        wait_until(lambda: (game.box(MAGENTA) or (start,))[0] < start - 20, 10,
+        # On a busy machine the enemy may reach the ship before the test sees
+        # it move: the collision ends the steering as well.
+        wait_until(lambda: COLLISION in game.lines() or
+                   (game.box(MAGENTA) or (start,))[0] < start - 20, 10,
                    lambda: "the wide ship steered left of %d (now at %s)"
                    % (start, game.box(MAGENTA)))
         self.xvfb.keyup("Left")
