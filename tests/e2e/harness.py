@@ -284,6 +284,53 @@ def hexcolor(rgb):
     return "%02X%02X%02X" % tuple(rgb)
 
 
+class Recording:
+    """A replay file that `jogo --record` is writing, read as it grows: one
+    write a frame, so every whole line read is a whole record. The frames
+    give the game's clock and the keys it steered with, frame by frame, with
+    no screenshot: what a test waits on when the window is too slow a
+    witness."""
+
+    def __init__(self, path):
+        self.path = path
+        self.begin = None  # the stage clock's start (tick)
+        self.frames = []  # (tick, mask) of each frame so far
+        self._offset = 0
+        self._partial = b""
+
+    def poll(self):
+        """Reads what has been written since; returns the frames so far."""
+        try:
+            with open(self.path, "rb") as f:
+                f.seek(self._offset)
+                data = f.read()
+        except FileNotFoundError:
+            return self.frames
+        self._offset += len(data)
+        lines = (self._partial + data).split(b"\n")
+        self._partial = lines.pop()  # a line not yet ended is read again whole
+        for line in lines:
+            fields = line.decode(errors="replace").split(" ")
+            if fields[0] == "frame":
+                self.frames.append((int(fields[1]), int(fields[2])))
+            elif fields[0] == "begin":
+                self.begin = int(fields[1])
+        return self.frames
+
+    def wait_frame(self, predicate, timeout, what, start=0):
+        """Waits for a frame at index >= `start` for which predicate(tick,
+        mask) holds; returns its index."""
+        def found():
+            frames = self.poll()
+            for i in range(start, len(frames)):
+                if predicate(*frames[i]):
+                    return i + 1  # true even for frame 0
+            return None
+
+        return wait_until(found, timeout, lambda: "%s (frames recorded: %d, the last %r)"
+                          % (what, len(self.frames), self.frames[-5:]), interval=0.002) - 1
+
+
 # ------------------------------------------------------------ the program --
 
 

@@ -11,7 +11,8 @@ import re
 import signal
 import unittest
 
-from harness import SCREEN_H, SCREEN_W, SOURCE_DIR, E2ETestCase, hexcolor, hold_for, wait_until
+from harness import (SCREEN_H, SCREEN_W, SOURCE_DIR, E2ETestCase, Recording, hexcolor, hold_for,
+                     wait_until)
 
 MAGENTA = (255, 0, 255)
 GREEN = (0, 255, 0)
@@ -30,6 +31,8 @@ def box_at(x, y, w=SHIP, h=SHIP):
 RELEASE = r"Control:: enemy on screen, time: (\d+)"
 COLLISION = "Control:: NPC/PC collision"
 BOOM_MS = 2500  # each frame of CollisionTest's explosions
+LEFT = 2  # the direction mask's bit for Left, as a replay records it
+STILL_MS = 400  # the game's time a released ship is watched for not moving
 
 
 class GameTestCase(E2ETestCase):
@@ -177,52 +180,60 @@ class SteeringTest(GameTestCase):
         self.quit(game)
 
     def test_ship_stops_when_the_key_is_released(self):
-        # A stage of 150 s: the tries below may take long on a busy machine,
-        # and the ship flies off when the stage ends.
-        game = self.play(self.small_game(rows=8000))
+        # Recorded: each frame's clock and keys reach the file as the frame is
+        # played, so the test lets go of the arrow as soon as the game has
+        # steered with it, and judges "stopped" over the game's own time, not
+        # over however long a busy machine takes to look at the window.
+        data = self.small_game(rows=8000)  # 150 s: the ship flies off at the end
+        recording = Recording(data.path("run.replay"))
+        game = self.game(data.root, args=("--record", recording.path))
+        game.wait_line("UI:: inicializacao ok")
+        game.open_window()
         self.wait_ship_at(game, box_at(*START))
+        right_edge = box_at(SCREEN_W - SHIP, START[1])
 
-        def left_edge():
-            box = self.ship(game)[1]
-            self.assertIsNotNone(box, "the ship is gone from the window")
-            return box[0]
-
-        def settle():  # two looks in a row agree
-            previous = [None]
-
-            def same():
-                now = self.ship(game)
-                agree, previous[0] = now == previous[0], now
-                return agree
-
-            wait_until(same, 10, "the ship to stop")
-            return previous[0]
-
-        # The ship crosses from the middle to the edge in under a second: on a
-        # busy machine the release may come only once it is there, which shows
-        # nothing. Such a try is taken again from the middle; a ship that
-        # never stops short of the edge fails every try.
+        # Each try steers left from the right edge: 760 px, about 1.9 s of the
+        # game's time for the release to land. One that lands only at the left
+        # edge shows nothing and is taken again; a ship that never stops short
+        # of the edge fails every try.
         tries = []
         for _ in range(5):
-            self.xvfb.keydown("Left")
-            try:
-                wait_until(lambda: left_edge() < START[0] - 40, 10, "the ship moving left")
-            finally:
-                self.xvfb.keyup("Left")
-            stopped = settle()
-            tries.append(stopped[1][0])
-            if stopped[1][0] > 0:
-                break
             self.xvfb.keydown("Right")
             try:
-                wait_until(lambda: left_edge() >= START[0], 10, "the ship back in the middle")
+                self.wait_ship_at(game, right_edge)
             finally:
                 self.xvfb.keyup("Right")
-            settle()
-        self.assertEqual(stopped[0], SHIP * SHIP)
-        self.assertGreater(stopped[1][0], 0, "the ship went on to the edge on every try: "
-                           "stopped at %r" % tries)
-        hold_for(0.4, lambda: self.assertEqual(self.ship(game), stopped))
+            start = len(recording.poll())
+            self.xvfb.keydown("Left")
+            try:
+                held = recording.wait_frame(lambda tick, mask: mask & LEFT, 10,
+                                            "a frame steered with Left", start)
+            finally:
+                self.xvfb.keyup("Left")
+            released = recording.wait_frame(lambda tick, mask: not mask & LEFT, 10,
+                                            "a frame with Left no longer held", held + 1)
+            # Two frames on, the last steered frame is surely on the screen.
+            recording.wait_frame(lambda tick, mask: True, 10, "two frames after the release",
+                                 released + 2)
+            first = self.ship(game)
+            looked = recording.poll()[-1][0]  # the game's clock at the look, or later
+            later = recording.wait_frame(lambda tick, mask: tick >= looked + STILL_MS, 20,
+                                         "%d ms of the game's time after the look" % STILL_MS,
+                                         released)
+            second = self.ship(game)
+            held_ms = recording.frames[released][0] - recording.frames[held][0]
+            tries.append("left %s after Left was held for %d ms of the game's time"
+                         % (first[1][0] if first[1] else "nothing", held_ms))
+            self.assertEqual(first[0], SHIP * SHIP, "the whole ship in the window: %r" % tries)
+            self.assertLess(first[1][0], right_edge[0], "the ship did not move: %r" % tries)
+            steered = [mask for _, mask in recording.frames[released:later + 1] if mask & LEFT]
+            self.assertEqual(steered, [], "frames steered left after the release")
+            self.assertEqual(second, first, "the ship moved after the release, over %d ms of the "
+                             "game's time (%s)" % (recording.frames[later][0] - looked, tries))
+            if first[1][0] > 0:
+                break
+        else:
+            self.fail("the ship went on to the left edge on every try: %s" % "; ".join(tries))
         self.quit(game)
 
 
