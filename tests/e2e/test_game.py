@@ -33,6 +33,10 @@ COLLISION = "Control:: NPC/PC collision"
 BOOM_MS = 2500  # each frame of CollisionTest's explosions
 LEFT = 2  # the direction mask's bit for Left, as a replay records it
 STILL_MS = 400  # the game's time a released ship is watched for not moving
+STAGE_END_MS = 150 * 20  # StageEndTest's stage: 150 rows to scroll, 20 ms a row
+# From the bottom (y 560) out of the window (y -40) at 0.7 px/ms: 857 ms; a
+# ship gone sooner than this after it was seen at the bottom did not climb.
+FLY_OUT_MS = 600
 
 
 class GameTestCase(E2ETestCase):
@@ -318,35 +322,72 @@ class CollisionTest(GameTestCase):
 
 
 class StageEndTest(GameTestCase):
-    def test_ship_flies_off_and_the_keys_no_longer_steer(self):
-        # 150 rows above the first window: the stage ends about 3 s in.
-        game = self.play(self.small_game(rows=SCREEN_H + 150))
+    def fly_out(self):
+        """One stage end, recorded: Down held from the start, Right pressed
+        once the game's clock has passed the stage's end. Returns what the
+        looks saw, as (the game's clock before the look, the index of the
+        first frame recorded after it, pixel count, box), with the recording
+        and the clock at the stage's end."""
+        # 150 rows above the first window: the stage ends 3 s in.
+        data = self.small_game(rows=SCREEN_H + 150)
+        recording = Recording(data.path("run.replay"))
+        game = self.game(data.root, args=("--record", recording.path))
+        game.wait_line("UI:: inicializacao ok")
+        game.open_window()
+        self.wait_ship_at(game, box_at(*START))
+        looks = []
         self.xvfb.keydown("Down")
         try:
-            def rising():
-                count, box = self.ship(game)
-                self.assertTrue(count, "the ship left before it was seen rising")
-                self.assertEqual(box[0], START[0])
-                return box[1] < START[1] - 20
-
-            wait_until(rising, 15, "the ship to rise while Down is held")
+            recording.wait_frame(lambda tick, mask: recording.begin is not None, 10,
+                                 "the stage's first frame")
+            ended = recording.frames[recording.wait_frame(
+                lambda tick, mask: tick - recording.begin >= STAGE_END_MS, 20,
+                "the game's clock past the stage's end")][0]
             self.xvfb.keydown("Right")
-            seen = []
 
             def gone():
+                before = recording.poll()[-1][0]
                 count, box = self.ship(game)
-                if count:
-                    seen.append(box)
+                looks.append((before, len(recording.poll()), count, box))
                 return count == 0
 
-            wait_until(gone, 10, "the ship to leave the window")
-            self.assertTrue(seen, "the ship was not seen climbing with Right held")
-            for box in seen:
-                self.assertEqual((box[0], box[2]), (START[0], START[0] + SHIP - 1), seen)
-            hold_for(0.5, lambda: self.assertEqual(self.ship(game)[0], 0, "the ship came back"))
+            wait_until(gone, 20, lambda: "the ship to leave the window (seen %r)"
+                       % [look[2:] for look in looks[-5:]])
+            # Gone for good: it stays out over the game's time that follows.
+            recording.wait_frame(lambda tick, mask: tick >= looks[-1][0] + STILL_MS, 20,
+                                 "%d ms of the game's time after the ship left" % STILL_MS)
+            self.assertEqual(self.ship(game)[0], 0, "the ship came back")
         finally:
             self.xvfb.keyup("Right", "Down")
         self.quit(game)
+        return looks, recording, ended
+
+    def test_ship_flies_off_and_the_keys_no_longer_steer(self):
+        # The ship climbs out in under a second of the game's time: a busy
+        # machine's looks may miss the climb. The recorded clock tells a miss
+        # (the looks too far apart) from a ship that did not climb (gone
+        # sooner than it could have climbed out); a miss is tried again.
+        tries = []
+        for _ in range(5):
+            looks, recording, ended = self.fly_out()
+            seen = [look[3] for look in looks if look[2]]
+            for box in seen:  # straight up: Right no longer steers
+                self.assertEqual((box[0], box[2]), (START[0], START[0] + SHIP - 1), seen)
+            climbing = [box[1] for box in seen]
+            self.assertEqual(climbing, sorted(climbing, reverse=True), "the ship went down")
+            if any(y < START[1] for y in climbing):
+                return
+            # The looks that saw it at the bottom (or the stage's end) and gone.
+            at_bottom = max([ended] + [look[0] for look in looks if look[2]])
+            after = recording.wait_frame(lambda tick, mask: True, 10, "a frame after the look",
+                                         looks[-1][1])
+            gone_by = recording.frames[after][0]
+            self.assertGreaterEqual(
+                gone_by - at_bottom, FLY_OUT_MS, "the ship was at the bottom and gone within %d "
+                "ms of the game's time: too soon to have climbed out" % (gone_by - at_bottom))
+            tries.append("at the bottom, then gone %d ms of the game's time later"
+                         % (gone_by - at_bottom))
+        self.fail("no look saw the ship climbing on any try: %s" % "; ".join(tries))
 
 
 class QuitTest(GameTestCase):
