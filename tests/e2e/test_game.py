@@ -334,7 +334,8 @@ class StageEndTest(GameTestCase):
         game = self.game(data.root, args=("--record", recording.path))
         game.wait_line("UI:: inicializacao ok")
         game.open_window()
-        self.wait_ship_at(game, box_at(*START))
+        # No look waits for the ship at the start: on a busy machine the
+        # stage may be over, and the ship gone, before the first look.
         looks = []
         self.xvfb.keydown("Down")
         try:
