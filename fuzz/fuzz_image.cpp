@@ -3,8 +3,9 @@
 // is tested for collisions against frames of every layout, overlapping its
 // last row and column, and drawn at the window's edges) and once as the
 // stage's background (scrolled to the end and drawn every tick); and once
-// more, as data/img.tga, straight through the loader. The format table must
-// name the format SDL_image would decode the bytes as.
+// more, as data/img.tga, straight through the loader. The game's loader must
+// do with the bytes what SDL_image would: refuse them, or decode the same
+// picture.
 
 #include "fuzz_support.h"
 #include "imagefile.h"
@@ -118,14 +119,27 @@ void asTga() {
 // The loader walks a file by the format its first bytes name, then lets
 // SDL_image decode it: whatever SDL_image would decode the bytes as, the
 // format table must name too, or the walk that guards its decoder would not
-// run.
-void tableAgreesWithSdlImage(const uint8_t* data, size_t size) {
+// run. SDL_image's probes may guess a format from a header cut short (three
+// bytes `00 00 01` read as an icon), and then refuse the file as the game
+// does: where the probes and the table disagree, what counts is what each
+// side does with the bytes. Both refuse, or both decode the same picture;
+// anything else is a difference a player would see.
+void loaderAgreesWithSdlImage(const uint8_t* data, size_t size) {
     const std::string bytes(reinterpret_cast<const char*>(data), size);
     const std::optional<eImageFormat> sdl = formatSdlImagePicks(bytes, "png");
     const ImageFormat* ours = identifyImage("png", data, size);
-    if (sdl && (ours == nullptr || ours->format != *sdl)) {
-        std::fprintf(stderr, "SDL_image decodes this as format %d, the table says %s\n",
-                     static_cast<int>(*sdl), ours != nullptr ? ours->name : "none");
+    if (!sdl || (ours != nullptr && ours->format == *sdl)) {
+        return;
+    }
+    GenericSurface* loaded = LoadImage("data/img.png");
+    const std::string difference = sameOutcomeAsSdlImage(bytes, "png", loaded);
+    if (loaded != nullptr) {
+        FreeSurface(loaded);
+    }
+    if (!difference.empty()) {
+        std::fprintf(stderr, "SDL_image's probes say format %d, the table says %s: %s\n",
+                     static_cast<int>(*sdl), ours != nullptr ? ours->name : "none",
+                     difference.c_str());
         std::abort();
     }
 }
@@ -155,7 +169,7 @@ extern "C" size_t LLVMFuzzerCustomMutator(uint8_t* data, size_t size, size_t max
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     writeInput("data/img.png", data, size);
     writeInput("data/img.tga", data, size);
-    tableAgreesWithSdlImage(data, size);
+    loaderAgreesWithSdlImage(data, size);
     asTga();
     try {
         asFrame();

@@ -180,6 +180,11 @@ def image_seeds():
     write("image", "declares-huge.png",
           png(16383, 30000, 6, idat=zlib.compress(b"\0" + b"\x80" * 16383 * 4)))
     write("image", "empty.png", b"")
+    # Headers cut short inside a field SDL_image's probes read: they guess
+    # an icon or a cursor from the bytes that are there, then refuse the
+    # file as the game does.
+    write("image", "short-icon-header.png", b"\x00\x00\x01")
+    write("image", "short-cursor-header.png", b"\x00\x00\x02")
 
     # One small image of every other format SDL_image reads, from the tests'
     # own writer (which uses ImageMagick for most of them).

@@ -7,6 +7,7 @@
 #include "SDL_collide.h"
 #include "child.h"
 #include "control.h"
+#include "cputime.h"
 #include "datafile.h"
 #include "gamedata.h"
 #include "gamelines.h"
@@ -228,15 +229,35 @@ TEST(ImageLoadSessions, AFileKnownByItsIdentityIsReadAgainOnceChanged) {
     const auto red = encodePng(solidImage(3, 2, 0xFF0000FF));
     writeBytes("a.png", red);
     writeBytes("enemy.txt", std::vector<uint8_t>{'o', 'n', 'e', '\n'});
-    // Settled: changed over a second ago, by the file system's clock. Only
-    // then is a file known by its identity, so each change is let settle:
-    // otherwise the file would be read again anyway.
+    // A file is known by its identity only once it has settled: changed over
+    // a second ago by the file system's clock. The clock that rule reads is
+    // moved past every change here instead of waiting the second out.
+    struct ClockPutBack {
+        int ahead = setFileClockAhead(2);
+        ~ClockPutBack() { setFileClockAhead(ahead); }
+    } clock;
     const auto settle = [] {
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
         FileIdentity id;
-        while (!(settledIdentity("a.png", id) && settledIdentity("enemy.txt", id))) {
-            ASSERT_LT(std::chrono::steady_clock::now(), deadline) << "the files never settled";
-            usleep(50 * 1000);
+        ASSERT_TRUE(settledIdentity("a.png", id)) << "a.png";
+        ASSERT_TRUE(settledIdentity("enemy.txt", id)) << "enemy.txt";
+    };
+    // A save whose new identity shows the change. The second the game waits
+    // for covers a file system whose clock ticks coarsely: two writes of the
+    // same size within one tick look alike. The moved clock skips that
+    // second, so a save that still looks like the file before it is made
+    // again until the file system tells the two apart.
+    const auto save = [](const char* file, const std::vector<uint8_t>& bytes) {
+        FileIdentity before{}, after{};
+        const bool known = settledIdentity(file, before);
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        for (;;) {
+            writeBytes(file, bytes);
+            if (!known || !settledIdentity(file, after) || !(after == before)) {
+                return;
+            }
+            ASSERT_LT(std::chrono::steady_clock::now(), deadline)
+                << file << " kept its identity through every save for 10 s";
+            usleep(1000);
         }
     };
     ImageLoadSession session;
@@ -259,8 +280,8 @@ TEST(ImageLoadSessions, AFileKnownByItsIdentityIsReadAgainOnceChanged) {
         {"read again unchanged", [] {}, 3, "one\n"},
         {"saved again",
          [&] {
-             writeBytes("a.png", encodePng(solidImage(4, 1, 0x0000FFFF)));
-             writeBytes("enemy.txt", std::vector<uint8_t>{'t', 'w', 'o', '\n'});
+             save("a.png", encodePng(solidImage(4, 1, 0x0000FFFF)));
+             save("enemy.txt", std::vector<uint8_t>{'t', 'w', 'o', '\n'});
              settle();
          },
          4, "two\n"},
@@ -339,6 +360,57 @@ TEST_F(ImageFormats, TheTableNamesTheFormatSDLImageWouldDecode) {
     }
 }
 
+// SDL_image's probes read a header field from a file too short to hold it
+// as far as the bytes go: `00 00 01` may be called an icon although the
+// format table names nothing. What matters is what each side does with the
+// file: every header cut short is refused by both, and a sound file is
+// decoded by both to the same picture (the comparison sees a refusal or a
+// wrong picture on one side).
+TEST_F(ImageFormats, AHeaderCutShortIsRefusedAsIMGLoadRefusesIt) {
+    using namespace std::string_literals;
+    struct Cut {
+        std::string what;
+        std::string bytes;
+        std::string extension;
+    };
+    std::vector<Cut> cuts = {
+        {"icon type in one byte", "\0\0\1"s, "png"},
+        {"cursor type in one byte", "\0\0\2"s, "png"},
+        {"icon without its count", "\0\0\1\0"s, "ico"},
+    };
+    for (const Sample& s : mSamples) {
+        const std::string whole = readAll(s.file);
+        for (size_t n = 0; n < 8 && n < whole.size(); ++n) {
+            cuts.push_back({s.file + " cut to " + std::to_string(n) + " bytes", whole.substr(0, n),
+                            imageExtension(s.file)});
+        }
+    }
+    for (const Cut& c : cuts) {
+        SCOPED_TRACE(c.what);
+        LibraryLeaksIgnored quiet;
+        const std::string file = "cut." + c.extension;
+        writeAll(file, c.bytes);
+        const SurfacePtr ours(LoadImage(file));
+        EXPECT_EQ(ours, nullptr);
+        EXPECT_EQ(sameOutcomeAsSdlImage(c.bytes, c.extension, ours.get()), "");
+    }
+    for (const Sample& s : mSamples) {
+        SCOPED_TRACE(s.file);
+        LibraryLeaksIgnored quiet;
+        const std::string whole = readAll(s.file);
+        const std::string extension = imageExtension(s.file);
+        const SurfacePtr ours(LoadImage(s.file));
+        ASSERT_NE(ours, nullptr);
+        EXPECT_EQ(sameOutcomeAsSdlImage(whole, extension, ours.get()), "");
+        EXPECT_NE(sameOutcomeAsSdlImage(whole, extension, nullptr), "") << "a refusal is seen";
+        // Clear where the file has opaque pixels, opaque where it has none.
+        const SurfacePtr other =
+            makeSurface32(ours->w, ours->h, s.shape == Shape::eClear ? 255 : 0);
+        EXPECT_NE(sameOutcomeAsSdlImage(whole, extension, other.get()), "")
+            << "another picture of the same size is told from the file's";
+    }
+}
+
 // A frame collides where it is solid: the transparent corner of the shaped
 // kinds never does; the others collide as their whole rectangle.
 TEST_F(ImageFormats, FramesOfEveryFormatCollideByThePixelRule) {
@@ -361,17 +433,18 @@ TEST_F(ImageFormats, FramesOfEveryFormatCollideByThePixelRule) {
 namespace {
 
 // Loads `bytes` as `name` in this process and reports, on standard output,
-// a load that took a second or more and a surface whose pixels do not fit its
-// rows. Every byte of a surface that loaded is read, so the sanitizer sees a
-// buffer shorter than the surface says.
+// a load that worked a second or more (of processor time: a busy machine
+// stretches the wall clock, not the work) and a surface whose pixels do not
+// fit its rows. Every byte of a surface that loaded is read, so the
+// sanitizer sees a buffer shorter than the surface says.
 void loadAndCheck(const std::string& name, const std::string& bytes, const std::string& what) {
     writeAll(name, bytes);
     LibraryLeaksIgnored quiet;
-    const auto start = std::chrono::steady_clock::now();
+    const auto start = processCpuTime();
     SDL_Surface* s = LoadImage(name);
-    const auto took = std::chrono::steady_clock::now() - start;
+    const auto took = processCpuTime() - start;
     if (took >= std::chrono::seconds(1)) {
-        std::printf("%s took %lld ms\n", what.c_str(),
+        std::printf("%s worked %lld ms\n", what.c_str(),
                     static_cast<long long>(
                         std::chrono::duration_cast<std::chrono::milliseconds>(took).count()));
     }
@@ -558,9 +631,11 @@ TEST_F(ImageFormats, ALargeFileOfNoKnownFormatIsRefusedAtOnce) {
         big << "not an image";
     }
     ASSERT_EQ(truncate("data/big.png", 1LL << 30), 0); // a gigabyte, mostly holes
-    const auto start = std::chrono::steady_clock::now();
+    // Counted in bytes read, not in time: a busy machine is slow either way.
+    const long long before = processBytesRead();
+    ASSERT_GE(before, 0) << "the system does not count the bytes read (/proc/self/io)";
     EXPECT_EQ(LoadImage("data/big.png"), nullptr);
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(100));
+    EXPECT_LT(processBytesRead() - before, 1 << 20) << "bytes read";
 }
 
 // In the game: a file of each format cut after its first ten bytes, as the

@@ -6,6 +6,7 @@
 #include "checkcommand.h"
 #include "child.h"
 #include "control.h"
+#include "cputime.h"
 #include "gamelines.h"
 #include "imagefile.h"
 #include "png.h"
@@ -652,9 +653,11 @@ TEST(StageCheck, ANameSearchIsBoundedInAHugeFolder) {
         std::ofstream("data/many/frame_" + std::to_string(i) + ".png");
     }
     writeText("data/pc_1.txt", "2\ndata/many/frame_x1.png 2 90\ndata/boom.png 5 80\n");
-    const auto started = std::chrono::steady_clock::now();
+    // Bounded in processor time: a busy machine stretches the wall clock,
+    // not the work.
+    const auto started = processCpuTime();
     const std::vector<std::string> lines = checkLines();
-    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(10));
+    EXPECT_LT(processCpuTime() - started, std::chrono::seconds(10));
     ASSERT_FALSE(lines.empty());
     EXPECT_EQ(lines[0],
               "data/pc_1.txt:2:1: error: SpriteBase:: Error getting spritedata/many/frame_x1.png");

@@ -226,6 +226,13 @@ struct FileIdentity {
 // so an equal identity later means the same content).
 bool settledIdentity(const std::string& path, FileIdentity& out);
 
+// Moves the clock settledIdentity compares change times with `seconds`
+// ahead of the system's (0, the game's only setting, is the system's own
+// time); returns the shift it replaces. A test settles the files it has just
+// written by moving the clock past them instead of waiting the second out;
+// it then makes sure itself that each change it makes gets a new identity.
+int setFileClockAhead(int seconds);
+
 // A regular file opened for reading. A name that leads to a folder, a FIFO or
 // a device (on Windows also CON, NUL, COM1 and their kin) is refused without
 // reading from it, and opening never waits: a FIFO may never be written to

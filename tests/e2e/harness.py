@@ -8,7 +8,8 @@ CMakeLists.txt here); run by hand, they default to the build/test tree:
     JOGO_GAME, JOGO_DEMO, JOGO_XHELPER   the programs under test and the helper
     JOGO_CHECK                           the stage checker, whose lines jogo --watch repeats
     JOGO_SOURCE_DIR                      the checkout (its data/ is the shipped game)
-    JOGO_E2E_ARTIFACTS                   where a failing test leaves its last screenshot
+    JOGO_TEST_FAILURES                   where a failing test leaves its evidence, a folder
+                                         named after the test (default build/test-failures)
 
 Every wait here polls with a deadline: no test sleeps for a fixed time to let
 the program catch up.
@@ -38,7 +39,8 @@ GAME = os.environ.get("JOGO_GAME") or os.path.join(_BUILD, "jogo")
 DEMO = os.environ.get("JOGO_DEMO") or os.path.join(_BUILD, "jogo-demo")
 CHECK = os.environ.get("JOGO_CHECK") or os.path.join(_BUILD, "jogo-check")
 XHELPER = os.environ.get("JOGO_XHELPER") or os.path.join(_BUILD, "tests", "e2e", "e2e_xhelper")
-ARTIFACTS = os.environ.get("JOGO_E2E_ARTIFACTS")
+FAILURES = os.environ.get("JOGO_TEST_FAILURES") or os.path.join(SOURCE_DIR, "build",
+                                                                  "test-failures")
 LSAN_SUPPRESSIONS = os.path.join(HERE, "lsan.supp")
 
 SCREEN_W, SCREEN_H = 800, 600
@@ -282,6 +284,53 @@ def hexcolor(rgb):
     return "%02X%02X%02X" % tuple(rgb)
 
 
+class Recording:
+    """A replay file that `jogo --record` is writing, read as it grows: one
+    write a frame, so every whole line read is a whole record. The frames
+    give the game's clock and the keys it steered with, frame by frame, with
+    no screenshot: what a test waits on when the window is too slow a
+    witness."""
+
+    def __init__(self, path):
+        self.path = path
+        self.begin = None  # the stage clock's start (tick)
+        self.frames = []  # (tick, mask) of each frame so far
+        self._offset = 0
+        self._partial = b""
+
+    def poll(self):
+        """Reads what has been written since; returns the frames so far."""
+        try:
+            with open(self.path, "rb") as f:
+                f.seek(self._offset)
+                data = f.read()
+        except FileNotFoundError:
+            return self.frames
+        self._offset += len(data)
+        lines = (self._partial + data).split(b"\n")
+        self._partial = lines.pop()  # a line not yet ended is read again whole
+        for line in lines:
+            fields = line.decode(errors="replace").split(" ")
+            if fields[0] == "frame":
+                self.frames.append((int(fields[1]), int(fields[2])))
+            elif fields[0] == "begin":
+                self.begin = int(fields[1])
+        return self.frames
+
+    def wait_frame(self, predicate, timeout, what, start=0):
+        """Waits for a frame at index >= `start` for which predicate(tick,
+        mask) holds; returns its index."""
+        def found():
+            frames = self.poll()
+            for i in range(start, len(frames)):
+                if predicate(*frames[i]):
+                    return i + 1  # true even for frame 0
+            return None
+
+        return wait_until(found, timeout, lambda: "%s (frames recorded: %d, the last %r)"
+                          % (what, len(self.frames), self.frames[-5:]), interval=0.002) - 1
+
+
 # ------------------------------------------------------------ the program --
 
 
@@ -427,28 +476,104 @@ class Program:
         return self._looking(lambda: self.xvfb.shot(self.window))
 
 
+def failure_folder(test_id):
+    """Where the test `test_id` (unittest's id) leaves what shows why it failed."""
+    return os.path.join(FAILURES, re.sub(r"[^A-Za-z0-9_.-]", "_", test_id))
+
+
+def _program_name(program):
+    args = getattr(getattr(program, "proc", None), "args", None) or ["program"]
+    return os.path.basename(str(args[1] if os.path.basename(str(args[0])) == "wine" and
+                                len(args) > 1 else args[0]))
+
+
 class E2ETestCase(unittest.TestCase):
     """Each test gets its own X server; programs it starts are killed and
-    temporary data removed when it ends. A failing test leaves a screenshot of
-    the whole screen in $JOGO_E2E_ARTIFACTS when that is set."""
+    temporary data removed when it ends.
+
+    A test that fails leaves its evidence in failure_folder(its id): a
+    picture of the whole screen (screen.png, or screen.ppm where ImageMagick
+    is missing), and for every program it started, its command line, exit
+    status, standard output and standard error; its failure message names
+    the folder. A program the test started some other way joins in through
+    keep_evidence_of."""
 
     def setUp(self):
         self.xvfb = Xvfb()
         self._programs = []
+        self._evidence = []
         self.addCleanup(self._finish)
+
+    def keep_evidence_of(self, program):
+        """`program` (anything with proc, and lines() and stderr() or
+        output(name)) is described too when the test fails."""
+        self._evidence.append(program)
+
+    def _failures(self):
+        """The entries of this test (or of its subtests) among the result's
+        failures and errors, as (list, index) pairs."""
+        result = getattr(getattr(self, "_outcome", None), "result", None)
+        if result is None:
+            return []
+        return [(entries, i) for entries in (result.failures, result.errors)
+                for i, (test, _) in enumerate(entries)
+                if getattr(test, "test_case", test) is self]  # a subtest names its test
+
+    def _leave_evidence(self, failures):
+        folder = failure_folder(self.id())
+        shutil.rmtree(folder, ignore_errors=True)
+        os.makedirs(folder, exist_ok=True)
+        notes = []
+        try:
+            shot = self.xvfb.shot("root")
+            png = subprocess.run(["convert", "ppm:-", "png:" + os.path.join(folder, "screen.png")],
+                                 input=shot, stdout=subprocess.DEVNULL,
+                                 stderr=subprocess.DEVNULL, timeout=60)
+            if png.returncode != 0:
+                with open(os.path.join(folder, "screen.ppm"), "wb") as f:
+                    f.write(shot)
+        except Exception as e:  # an X server that is gone still leaves the lines
+            notes.append("no picture of the screen: %s" % e)
+        for n, program in enumerate(self._programs + self._evidence, 1):
+            name = "%d-%s" % (n, _program_name(program))
+            try:
+                proc = program.proc
+                status = proc.poll()
+                if hasattr(program, "output"):  # a Windows program's files
+                    out = "\n".join(program.lines())
+                    err = program.output("stderr.txt") or ""
+                else:
+                    out, err = "\n".join(program.lines()), program.stderr()
+                with open(os.path.join(folder, name + ".txt"), "w") as f:
+                    f.write("command: %r\nexit status: %s\n" % (
+                        list(proc.args), "still running" if status is None else status))
+                with open(os.path.join(folder, name + ".stdout.txt"), "w") as f:
+                    f.write(out + ("\n" if out else ""))
+                with open(os.path.join(folder, name + ".stderr.txt"), "w") as f:
+                    f.write(err)
+            except Exception as e:
+                notes.append("%s: %s" % (name, e))
+        with open(os.path.join(folder, "failure.txt"), "w") as f:
+            f.write("\n".join(text for entries, i in failures for text in [entries[i][1]]))
+            f.write("".join("\n" + note for note in notes))
+        # The message a reader sees first names the folder.
+        for entries, i in failures:
+            test, text = entries[i]
+            entries[i] = (test, text + "\nEvidence (screen, each program's lines): %s\n" % folder)
+
+    def doCleanups(self):
+        # Before any cleanup: the programs still hold their lines, the screen
+        # its picture, and the test's folders their files.
+        failures = self._failures()
+        if failures and getattr(self, "xvfb", None) is not None:
+            try:
+                self._leave_evidence(failures)
+            except Exception as e:  # the evidence must not hide the failure itself
+                sys.stderr.write("could not keep the evidence of %s: %s\n" % (self.id(), e))
+        return super().doCleanups()
 
     def _finish(self):
         try:
-            result = getattr(getattr(self, "_outcome", None), "result", None)
-            failed = result is not None and any(
-                getattr(test, "test_case", test) is self  # a subtest names its test
-                for test, _ in list(result.failures) + list(result.errors))
-            if failed and ARTIFACTS:
-                os.makedirs(ARTIFACTS, exist_ok=True)
-                try:
-                    self.xvfb.shot("root", os.path.join(ARTIFACTS, self.id() + ".ppm"))
-                except Exception:  # the picture is a courtesy only
-                    pass
             for program in self._programs:
                 program.kill()
         finally:

@@ -15,7 +15,8 @@ import struct
 import subprocess
 import unittest
 
-from harness import SCREEN_H, SCREEN_W, E2ETestCase, background_color, wait_until, write_png
+from harness import (SCREEN_H, SCREEN_W, E2ETestCase, Recording, background_color, wait_until,
+                     write_png)
 
 GREEN = (0, 255, 0)
 RED = (255, 0, 0)
@@ -254,6 +255,7 @@ class BackgroundFormatsTest(E2ETestCase):
 SHIP_W, SHIP_H, SHIP_CLEAR_TOP = 800, 400, 120
 SHIP_TOP = SCREEN_H - SHIP_H
 NPC_W, NPC_H, NPC_SOLID = 800, 40, 40
+NPC_FALL_PER_MS = 0.3  # how fast an enemy falls once out
 
 
 def ship_spans(middle):
@@ -335,9 +337,10 @@ def find_enemy(shot):
 
 
 class SpriteFormatsTest(E2ETestCase):
-    def frames_game(self, ext, make, middle):
+    def frames_game(self, ext, make, middle, record=None):
         """Ship and enemy frames in one format; each explodes into its own
-        frame, shown for a minute, so both stay where they met."""
+        frame, shown for a minute, so both stay where they met. With
+        `record`, a Recording of the run."""
         data = self.data()
         ship = "data/ship" + ext
         make(data, ship, SHIP_W, rgba_rows(SHIP_W, SHIP_H, ship_spans(middle), GREEN))
@@ -346,7 +349,11 @@ class SpriteFormatsTest(E2ETestCase):
         data.player([(ship, 2, 100), (ship, 5, 60000)])
         enemy = data.enemy("npc.txt", [(npc, 2, 100), (npc, 5, 60000)])
         data.stage(data.background(1200), [(enemy, 0)])
-        game = self.game(data.root)
+        args = ()
+        if record is not None:
+            record.append(Recording(data.path("run.replay")))
+            args = ("--record", record[-1].path)
+        game = self.game(data.root, args=args)
         game.wait_line("UI:: inicializacao ok")
         game.open_window()
         return game
@@ -372,33 +379,75 @@ class SpriteFormatsTest(E2ETestCase):
         solid_top = SHIP_TOP + SHIP_CLEAR_TOP
         for name, ext, make in FRAME_FORMATS:
             with self.subTest(name):
-                game = self.frames_game(ext, make, middle=False)
-                game.wait_line(RELEASE)
+                # The enemy crosses the ship's solid rows in about a second of
+                # the game's time: a busy machine's looks may miss it. The
+                # recorded clock tells a miss (looks too far apart) from an
+                # enemy gone sooner than it could have fallen out; a miss is
+                # tried again on a new game.
+                tries = []
+                for _ in range(5):
+                    if self.pass_each_other(ext, make, solid_top, tries):
+                        break
+                else:
+                    self.fail("no look saw the enemy over the ship's solid rows: %s"
+                              % "; ".join(tries))
 
-                # Held still and looked at until the enemy's red is over the
-                # ship's solid rows and its clear part over the ship's green
-                # side (each look lets it fall a little further).
-                def over_the_ship():
-                    self.assertNotIn(COLLISION, game.lines())
-                    os.kill(game.pid, signal.SIGSTOP)
-                    try:
-                        shot = ppm_rows(game.shot())
-                    finally:
-                        os.kill(game.pid, signal.SIGCONT)
-                    box = find_enemy(shot)
-                    seen.append(box)
-                    return box is not None and box[3] >= solid_top and (shot, box)
+    def pass_each_other(self, ext, make, solid_top, tries):
+        """One game: True once a look saw the enemy over the ship's solid
+        rows (and the picture was checked), False for a miss."""
+        record = []
+        game = self.frames_game(ext, make, middle=False, record=record)
+        recording = record[0]
+        game.wait_line(RELEASE)
 
-                seen = []
-                shot, box = wait_until(over_the_ship, 10,
-                                       lambda: "the enemy over the ship (seen at %s)" % seen)
-                self.assertIsNone(self.picture_difference(shot, False, box), box)
-                # It can leave the window only through the ship's rows.
-                wait_until(lambda: game.find(TOL, RED)[0][0] == 0, 10,
-                           "the enemy to fall out of the window")
-                self.assertNotIn(COLLISION, game.lines())
-                self.xvfb.key("Escape")
-                self.assertExitsCleanly(game)
+        # Held still and looked at until the enemy's red is over the ship's
+        # solid rows and its clear part over the ship's green side (each look
+        # lets it fall a little further), or until it has left the window.
+        seen = []  # (the game's clock before the look, frames recorded after, box)
+
+        def over_the_ship_or_gone():
+            self.assertNotIn(COLLISION, game.lines())
+            before = recording.poll()[-1][0] if recording.poll() else None
+            os.kill(game.pid, signal.SIGSTOP)
+            try:
+                shot = ppm_rows(game.shot())
+            finally:
+                os.kill(game.pid, signal.SIGCONT)
+            box = find_enemy(shot)
+            seen.append((before, len(recording.poll()), box))
+            if box is not None and box[3] >= solid_top:
+                return ("over", shot, box)
+            came = any(look[2] for look in seen)
+            return box is None and came and ("gone", None, None)
+
+        what, shot, box = wait_until(over_the_ship_or_gone, 20, lambda: "the enemy over the "
+                                     "ship or gone (seen at %s)" % [look[2] for look in seen])
+        if what == "over":
+            self.assertIsNone(self.picture_difference(shot, False, box), box)
+            # It can leave the window only through the ship's rows.
+            wait_until(lambda: game.find(TOL, RED)[0][0] == 0, 10,
+                       "the enemy to fall out of the window")
+        self.assertNotIn(COLLISION, game.lines())
+        self.xvfb.key("Escape")
+        self.assertExitsCleanly(game)
+        if what == "over":
+            return True
+        # A miss: the last look with the enemy, and the first without.
+        last = max(i for i, look in enumerate(seen) if look[2])
+        before, _, (_, _, _, bottom) = seen[last]
+        frames = recording.poll()
+        after = seen[-1][1]
+        self.assertLess(after, len(frames), "no frame recorded after the last look")
+        gone_within = frames[after][0] - before
+        # The red leaves once its top row passes the window's bottom.
+        fall_ms = (SCREEN_H - (bottom - NPC_H + 1)) / NPC_FALL_PER_MS
+        self.assertGreaterEqual(gone_within, 0.7 * fall_ms,
+                                "the enemy, its bottom seen at row %d, was gone within %d ms "
+                                "of the game's time: too soon to have fallen out (seen at %s)"
+                                % (bottom, gone_within, [look[2] for look in seen]))
+        tries.append("its bottom at row %d, then gone %d ms of the game's time later"
+                     % (bottom, gone_within))
+        return False
 
     def test_frames_touching_through_solid_pixels_collide(self):
         for name, ext, make in FRAME_FORMATS:

@@ -7,10 +7,12 @@ found by its colour alone and a scroll changes every row of the picture.
 """
 
 import os
+import re
 import signal
 import unittest
 
-from harness import SCREEN_H, SCREEN_W, SOURCE_DIR, E2ETestCase, hexcolor, hold_for, wait_until
+from harness import (SCREEN_H, SCREEN_W, SOURCE_DIR, E2ETestCase, Recording, hexcolor, hold_for,
+                     wait_until)
 
 MAGENTA = (255, 0, 255)
 GREEN = (0, 255, 0)
@@ -28,6 +30,13 @@ def box_at(x, y, w=SHIP, h=SHIP):
 
 RELEASE = r"Control:: enemy on screen, time: (\d+)"
 COLLISION = "Control:: NPC/PC collision"
+BOOM_MS = 2500  # each frame of CollisionTest's explosions
+LEFT = 2  # the direction mask's bit for Left, as a replay records it
+STILL_MS = 400  # the game's time a released ship is watched for not moving
+STAGE_END_MS = 150 * 20  # StageEndTest's stage: 150 rows to scroll, 20 ms a row
+# From the bottom (y 560) out of the window (y -40) at 0.7 px/ms: 857 ms; a
+# ship gone sooner than this after it was seen at the bottom did not climb.
+FLY_OUT_MS = 600
 
 
 class GameTestCase(E2ETestCase):
@@ -84,16 +93,36 @@ class StartupTest(GameTestCase):
         expected += ["PC:: player carregado: data/pc_1.txt", "Contro:: init ok",
                      "UI:: inicializacao ok"]
 
-        game = self.game(SOURCE_DIR)
+        # Recorded: the recording holds every frame's clock, so "on time"
+        # means in the first frame past the enemy's time, however far apart
+        # a loaded machine spaces the frames.
+        replay = os.path.join(self.data().root, "run.replay")
+        game = self.game(SOURCE_DIR, args=("--record", replay))
         ready, _ = game.wait_line("UI:: inicializacao ok", timeout=60)
         self.assertEqual(game.lines()[:ready + 1], expected)
         game.open_window()
 
         first = min(int(time) for _, time, _, _ in records)
         _, m = game.wait_line(RELEASE, start=ready + 1, timeout=first / 1000 + 20)
-        self.assertGreater(int(m.group(1)), first)
-        self.assertLess(int(m.group(1)), first + 1000, "released long after its time")
-        self.quit(game)
+        released = int(m.group(1))
+        self.assertGreater(released, first)
+        self.xvfb.key("Escape")
+        self.assertExitsCleanly(game)
+        self.assertEqual(game.stderr(), "")
+        with open(replay) as f:
+            recorded = [line.split(" ", 1) + [""] for line in f.read().splitlines()]
+        begin = next(int(r[1]) for r in recorded if r[0] == "begin")
+        stage_times = []  # of each frame, up to the one that released the enemy
+        for kind, rest, _ in recorded:
+            if kind == "frame":
+                stage_times.append(int(rest.split()[0]) - begin)
+            elif kind == "log" and re.fullmatch(RELEASE, rest):
+                break
+        self.assertEqual(stage_times[-1], released, "the release line's time is its frame's")
+        # The frame before (or the stage's start, for the first frame).
+        before = stage_times[-2] if len(stage_times) > 1 else 0
+        self.assertLessEqual(before, first, "released a frame after its time: %r"
+                             % stage_times[-3:])
 
     def test_enemies_come_out_after_their_times_in_time_order(self):
         # Out of order in the file; translucent, so none can hit the ship.
@@ -155,24 +184,60 @@ class SteeringTest(GameTestCase):
         self.quit(game)
 
     def test_ship_stops_when_the_key_is_released(self):
-        game = self.play(self.small_game())
+        # Recorded: each frame's clock and keys reach the file as the frame is
+        # played, so the test lets go of the arrow as soon as the game has
+        # steered with it, and judges "stopped" over the game's own time, not
+        # over however long a busy machine takes to look at the window.
+        data = self.small_game(rows=8000)  # 150 s: the ship flies off at the end
+        recording = Recording(data.path("run.replay"))
+        game = self.game(data.root, args=("--record", recording.path))
+        game.wait_line("UI:: inicializacao ok")
+        game.open_window()
         self.wait_ship_at(game, box_at(*START))
-        self.xvfb.keydown("Left")
-        wait_until(lambda: self.ship(game)[1][0] < START[0] - 40, 10, "the ship moving left")
-        self.xvfb.keyup("Left")
+        right_edge = box_at(SCREEN_W - SHIP, START[1])
 
-        previous = [None]
-
-        def settled():  # two looks in a row agree
-            now = self.ship(game)
-            same, previous[0] = now == previous[0], now
-            return same
-
-        wait_until(settled, 10, "the ship to stop")
-        stopped = previous[0]
-        self.assertEqual(stopped[0], SHIP * SHIP)
-        self.assertGreater(stopped[1][0], 0, "the ship went on to the edge")
-        hold_for(0.4, lambda: self.assertEqual(self.ship(game), stopped))
+        # Each try steers left from the right edge: 760 px, about 1.9 s of the
+        # game's time for the release to land. One that lands only at the left
+        # edge shows nothing and is taken again; a ship that never stops short
+        # of the edge fails every try.
+        tries = []
+        for _ in range(5):
+            self.xvfb.keydown("Right")
+            try:
+                self.wait_ship_at(game, right_edge)
+            finally:
+                self.xvfb.keyup("Right")
+            start = len(recording.poll())
+            self.xvfb.keydown("Left")
+            try:
+                held = recording.wait_frame(lambda tick, mask: mask & LEFT, 10,
+                                            "a frame steered with Left", start)
+            finally:
+                self.xvfb.keyup("Left")
+            released = recording.wait_frame(lambda tick, mask: not mask & LEFT, 10,
+                                            "a frame with Left no longer held", held + 1)
+            # Two frames on, the last steered frame is surely on the screen.
+            recording.wait_frame(lambda tick, mask: True, 10, "two frames after the release",
+                                 released + 2)
+            first = self.ship(game)
+            looked = recording.poll()[-1][0]  # the game's clock at the look, or later
+            later = recording.wait_frame(lambda tick, mask: tick >= looked + STILL_MS, 20,
+                                         "%d ms of the game's time after the look" % STILL_MS,
+                                         released)
+            second = self.ship(game)
+            held_ms = recording.frames[released][0] - recording.frames[held][0]
+            tries.append("left %s after Left was held for %d ms of the game's time"
+                         % (first[1][0] if first[1] else "nothing", held_ms))
+            self.assertEqual(first[0], SHIP * SHIP, "the whole ship in the window: %r" % tries)
+            self.assertLess(first[1][0], right_edge[0], "the ship did not move: %r" % tries)
+            steered = [mask for _, mask in recording.frames[released:later + 1] if mask & LEFT]
+            self.assertEqual(steered, [], "frames steered left after the release")
+            self.assertEqual(second, first, "the ship moved after the release, over %d ms of the "
+                             "game's time (%s)" % (recording.frames[later][0] - looked, tries))
+            if first[1][0] > 0:
+                break
+        else:
+            self.fail("the ship went on to the left edge on every try: %s" % "; ".join(tries))
         self.quit(game)
 
 
@@ -198,17 +263,19 @@ class OtherInputTest(GameTestCase):
 
 
 class CollisionTest(GameTestCase):
-    def collision_game(self, enemy_alpha):
+    def collision_game(self, enemy_alpha, enemy_rows=40):
         """An 800-wide green ship, so the enemy's random column cannot miss it,
-        and a red enemy out at once. Explosions: yellow ship, cyan enemy, two
-        frames of 600 ms each, and nothing after them."""
+        and a red enemy out at once, `enemy_rows` tall. Explosions: yellow
+        ship, cyan enemy, two frames of 2.5 s each (long enough for a busy
+        machine's looks to see each one), and nothing after them."""
         data = self.data()
         ship = data.sprite("ship.png", SCREEN_W, SHIP, GREEN)
         boom = data.sprite("boom.png", SCREEN_W, SHIP, YELLOW)
-        data.player([(ship, 2, 100), (boom, 5, 600), (boom, 5, 600)])
-        enemy = data.sprite("npc.png", 40, 40, RED, enemy_alpha)
+        data.player([(ship, 2, 100), (boom, 5, BOOM_MS), (boom, 5, BOOM_MS)])
+        enemy = data.sprite("npc.png", 40, enemy_rows, RED, enemy_alpha)
         enemy_boom = data.sprite("npc_boom.png", 40, 40, CYAN)
-        npc = data.enemy("npc.txt", [(enemy, 2, 100), (enemy_boom, 5, 600), (enemy_boom, 5, 600)])
+        npc = data.enemy("npc.txt", [(enemy, 2, 100), (enemy_boom, 5, BOOM_MS),
+                                     (enemy_boom, 5, BOOM_MS)])
         data.stage(data.background(3000), [(npc, 0)])
         return data
 
@@ -228,7 +295,7 @@ class CollisionTest(GameTestCase):
                 enemy_boxes.append(enemy_boom[1])
             return not (ship[0] or ship_boom[0] or enemy[0] or enemy_boom[0])
 
-        wait_until(all_gone, 15, "ship and enemy to vanish")
+        wait_until(all_gone, 30, "ship and enemy to vanish")
         self.assertTrue(seen_ship_explode, "the ship's explosion was never shown")
         self.assertEqual(set(seen_ship_explode), {(0, SCREEN_H - SHIP, SCREEN_W - 1, SCREEN_H - 1)})
         self.assertGreaterEqual(len(enemy_boxes), 2, "the enemy's explosion was hardly shown")
@@ -241,11 +308,13 @@ class CollisionTest(GameTestCase):
         self.quit(game)
 
     def test_enemy_without_fully_opaque_pixels_passes_through(self):
-        game = self.play(self.collision_game(254))
+        # Four windows tall, the enemy is in view for eight seconds: the
+        # test's first look finds it however late it comes.
+        game = self.play(self.collision_game(254, enemy_rows=4 * SCREEN_H))
         game.wait_line(RELEASE)
         wait_until(lambda: game.box(RED), 10, "the enemy in the window")
         # It can leave only through the ship, which spans the bottom rows.
-        wait_until(lambda: game.box(RED) is None, 10, "the enemy to fall out of the window")
+        wait_until(lambda: game.box(RED) is None, 20, "the enemy to fall out of the window")
         self.assertEqual(game.find(8, GREEN)[0], (SCREEN_W * SHIP, (0, SCREEN_H - SHIP,
                                                                     SCREEN_W - 1, SCREEN_H - 1)))
         self.assertNotIn(COLLISION, game.lines())
@@ -253,35 +322,73 @@ class CollisionTest(GameTestCase):
 
 
 class StageEndTest(GameTestCase):
-    def test_ship_flies_off_and_the_keys_no_longer_steer(self):
-        # 150 rows above the first window: the stage ends about 3 s in.
-        game = self.play(self.small_game(rows=SCREEN_H + 150))
+    def fly_out(self):
+        """One stage end, recorded: Down held from the start, Right pressed
+        once the game's clock has passed the stage's end. Returns what the
+        looks saw, as (the game's clock before the look, the index of the
+        first frame recorded after it, pixel count, box), with the recording
+        and the clock at the stage's end."""
+        # 150 rows above the first window: the stage ends 3 s in.
+        data = self.small_game(rows=SCREEN_H + 150)
+        recording = Recording(data.path("run.replay"))
+        game = self.game(data.root, args=("--record", recording.path))
+        game.wait_line("UI:: inicializacao ok")
+        game.open_window()
+        # No look waits for the ship at the start: on a busy machine the
+        # stage may be over, and the ship gone, before the first look.
+        looks = []
         self.xvfb.keydown("Down")
         try:
-            def rising():
-                count, box = self.ship(game)
-                self.assertTrue(count, "the ship left before it was seen rising")
-                self.assertEqual(box[0], START[0])
-                return box[1] < START[1] - 20
-
-            wait_until(rising, 15, "the ship to rise while Down is held")
+            recording.wait_frame(lambda tick, mask: recording.begin is not None, 10,
+                                 "the stage's first frame")
+            ended = recording.frames[recording.wait_frame(
+                lambda tick, mask: tick - recording.begin >= STAGE_END_MS, 20,
+                "the game's clock past the stage's end")][0]
             self.xvfb.keydown("Right")
-            seen = []
 
             def gone():
+                before = recording.poll()[-1][0]
                 count, box = self.ship(game)
-                if count:
-                    seen.append(box)
+                looks.append((before, len(recording.poll()), count, box))
                 return count == 0
 
-            wait_until(gone, 10, "the ship to leave the window")
-            self.assertTrue(seen, "the ship was not seen climbing with Right held")
-            for box in seen:
-                self.assertEqual((box[0], box[2]), (START[0], START[0] + SHIP - 1), seen)
-            hold_for(0.5, lambda: self.assertEqual(self.ship(game)[0], 0, "the ship came back"))
+            wait_until(gone, 20, lambda: "the ship to leave the window (seen %r)"
+                       % [look[2:] for look in looks[-5:]])
+            # Gone for good: it stays out over the game's time that follows.
+            recording.wait_frame(lambda tick, mask: tick >= looks[-1][0] + STILL_MS, 20,
+                                 "%d ms of the game's time after the ship left" % STILL_MS)
+            self.assertEqual(self.ship(game)[0], 0, "the ship came back")
         finally:
             self.xvfb.keyup("Right", "Down")
         self.quit(game)
+        return looks, recording, ended
+
+    def test_ship_flies_off_and_the_keys_no_longer_steer(self):
+        # The ship climbs out in under a second of the game's time: a busy
+        # machine's looks may miss the climb. The recorded clock tells a miss
+        # (the looks too far apart) from a ship that did not climb (gone
+        # sooner than it could have climbed out); a miss is tried again.
+        tries = []
+        for _ in range(5):
+            looks, recording, ended = self.fly_out()
+            seen = [look[3] for look in looks if look[2]]
+            for box in seen:  # straight up: Right no longer steers
+                self.assertEqual((box[0], box[2]), (START[0], START[0] + SHIP - 1), seen)
+            climbing = [box[1] for box in seen]
+            self.assertEqual(climbing, sorted(climbing, reverse=True), "the ship went down")
+            if any(y < START[1] for y in climbing):
+                return
+            # The looks that saw it at the bottom (or the stage's end) and gone.
+            at_bottom = max([ended] + [look[0] for look in looks if look[2]])
+            after = recording.wait_frame(lambda tick, mask: True, 10, "a frame after the look",
+                                         looks[-1][1])
+            gone_by = recording.frames[after][0]
+            self.assertGreaterEqual(
+                gone_by - at_bottom, FLY_OUT_MS, "the ship was at the bottom and gone within %d "
+                "ms of the game's time: too soon to have climbed out" % (gone_by - at_bottom))
+            tries.append("at the bottom, then gone %d ms of the game's time later"
+                         % (gone_by - at_bottom))
+        self.fail("no look saw the ship climbing on any try: %s" % "; ".join(tries))
 
 
 class QuitTest(GameTestCase):

@@ -13,12 +13,13 @@ import signal
 import subprocess
 import unittest
 
-from harness import GAME, sanitizer_env, wait_until
+from harness import GAME, SCREEN_W, sanitizer_env, wait_until
 from test_game import COLLISION, MAGENTA, RELEASE, SHIP, START, GameTestCase
 
 LOADED = "UI:: inicializacao ok"
 RECORDED = r"Replay:: recorded (\d+) frames to .*"
 PLAYED = r"Replay:: .*: (\d+) frames, (\d+) lines as recorded(.*)"
+WIDE = 600  # the ship of the collision test
 
 
 def verify(replay, cwd, timeout=60):
@@ -96,18 +97,27 @@ class RecordTest(ReplayTestCase):
                         out[-1])
 
     def test_a_collision_replays_at_the_same_place(self):
-        # The enemy's column is in the recording before the window opens: the
-        # ship is steered under it and waits there.
+        # A ship 600 pixels wide: wherever it is steered, it spans every
+        # column an enemy can wait at (their left edges lie in 200..599 and
+        # the ship stays inside the window), so the enemy's random column is
+        # recorded, the ship is steered with the keys, and the collision
+        # follows however late the test sees the ship move.
         data = self.small_game(enemies=[2500])
+        wide = data.sprite("wide.png", WIDE, SHIP, MAGENTA)
+        data.player([(wide, 2, 100)])
         replay = data.path("run.txt")
         game = self.record(data, replay)
         with open(replay) as f:
-            column = int(re.search(r"^column (\d+)$", f.read(), re.M).group(1))
-        key = "Left" if column < START[0] else "Right"
-        self.xvfb.keydown(key)
-        wait_until(lambda: abs((self.ship(game)[1] or START)[0] - column) < 12, 10,
-                   "the ship under the enemy's column %d" % column)
-        self.xvfb.keyup(key)
+            self.assertRegex(f.read(), r"(?m)^column \d+$", "the enemy's column, recorded")
+        start = (SCREEN_W - WIDE) // 2
+        self.xvfb.keydown("Left")
+        # On a busy machine the enemy may reach the ship before the test sees
+        # it move: the collision ends the steering as well.
+        wait_until(lambda: COLLISION in game.lines() or
+                   (game.box(MAGENTA) or (start,))[0] < start - 20, 10,
+                   lambda: "the wide ship steered left of %d (now at %s)"
+                   % (start, game.box(MAGENTA)))
+        self.xvfb.keyup("Left")
         game.wait_line(COLLISION, timeout=15)
         self.quit(game)
         status, out, err = verify(replay, data.root)

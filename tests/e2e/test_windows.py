@@ -154,22 +154,27 @@ class WineTestCase(E2ETestCase):
         # From another folder: the program finds its own, or the one it is given.
         p = WineProgram(self.xvfb, os.path.join(folder, program), args, cwd=self.scratch)
         self.addCleanup(p.kill)
+        self.keep_evidence_of(p)
         return p
 
-    def stage(self):
+    def stage(self, always_one_in_view=False):
         """A small stage of plain colours: a magenta ship at the bottom, a green
-        enemy out at 300 ms, a background whose rows all differ."""
+        enemy out at 300 ms, a background whose rows all differ. With
+        `always_one_in_view`, green enemies come out from 300 ms on, one every
+        400 ms, so that one is in view whenever the test looks, however late
+        (translucent: none hits the ship)."""
         data = self.data()
         ship = data.sprite("ship.png", SHIP, SHIP, MAGENTA)
         data.player([(ship, 2, 100)])
-        npc = data.enemy("npc.txt", [(data.sprite("npc.png", 40, 40, GREEN), 2, 100)])
-        data.stage(data.background(3000), [(npc, 300)])
+        alpha, times = (254, range(300, 60000, 400)) if always_one_in_view else (255, [300])
+        npc = data.enemy("npc.txt", [(data.sprite("npc.png", 40, 40, GREEN, alpha), 2, 100)])
+        data.stage(data.background(3000), [(npc, t) for t in times])
         return data
 
 
 class GameTest(WineTestCase):
     def test_a_stage_folder_plays_steers_and_ends_with_escape(self):
-        game = self.run_windowed(self.unpack(), args=[self.stage().root])
+        game = self.run_windowed(self.unpack(), args=[self.stage(always_one_in_view=True).root])
         for line in INIT_LINES:
             game.wait_line(line)
         game.open_window()
@@ -248,8 +253,8 @@ class GameTest(WineTestCase):
                 os.unlink(os.path.join(folder, "stderr.txt"))
 
     def test_watch_reloads_an_edited_enemy_and_plays_it(self):
-        data = self.stage()
-        data.sprite("red.png", 40, 40, RED)
+        data = self.stage(always_one_in_view=True)
+        data.sprite("red.png", 40, 40, RED, 254)
         game = self.run_windowed(self.unpack(), args=["--watch", data.root])
         game.wait_line("Playtest:: watching 6 files")
         game.open_window()

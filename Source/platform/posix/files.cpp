@@ -21,6 +21,8 @@ int64_t nanoseconds(const struct timespec& t) {
     return static_cast<int64_t>(t.tv_sec) * 1000000000 + t.tv_nsec;
 }
 
+int clockAhead = 0; // seconds; setFileClockAhead
+
 } // namespace
 
 std::string lastSystemError() {
@@ -36,12 +38,19 @@ bool settledIdentity(const std::string& path, FileIdentity& out) {
     struct stat s;
     struct timespec now;
     if (!usable(path) || stat(path.c_str(), &s) != 0 || !S_ISREG(s.st_mode) ||
-        clock_gettime(CLOCK_REALTIME, &now) != 0 || s.st_ctim.tv_sec + 1 >= now.tv_sec) {
+        clock_gettime(CLOCK_REALTIME, &now) != 0 ||
+        s.st_ctim.tv_sec + 1 >= now.tv_sec + clockAhead) {
         return false;
     }
     out = {static_cast<uint64_t>(s.st_dev), static_cast<uint64_t>(s.st_ino),
            static_cast<uint64_t>(s.st_size), nanoseconds(s.st_mtim), nanoseconds(s.st_ctim)};
     return true;
+}
+
+int setFileClockAhead(int seconds) {
+    const int before = clockAhead;
+    clockAhead = seconds;
+    return before;
 }
 
 PlainFile::PlainFile(const std::string& path) {

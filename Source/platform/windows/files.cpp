@@ -74,6 +74,18 @@ bool FileIdentity::operator==(const FileIdentity& o) const {
            changed == o.changed;
 }
 
+namespace {
+
+int clockAhead = 0; // seconds; setFileClockAhead
+
+} // namespace
+
+int setFileClockAhead(int seconds) {
+    const int before = clockAhead;
+    clockAhead = seconds;
+    return before;
+}
+
 bool settledIdentity(const std::string& path, FileIdentity& out) {
     if (unusable(path)) {
         return false;
@@ -89,7 +101,7 @@ bool settledIdentity(const std::string& path, FileIdentity& out) {
     GetSystemTimeAsFileTime(&now);
     constexpr int64_t kSecond = 1000000000;
     const int64_t changed = nanoseconds(basic.ChangeTime);
-    if (changed / kSecond + 1 >= nanoseconds(now) / kSecond) {
+    if (changed / kSecond + 1 >= nanoseconds(now) / kSecond + clockAhead) {
         return false;
     }
     out = {info.dwVolumeSerialNumber,
