@@ -33,6 +33,15 @@ async function withGame(data, viewport, body, site = session.server) {
   }
 }
 
+// Waits until the game has drawn two frames more, the second begun after
+// the keys or touches sent so far, or has ended: what they did has shown.
+async function ranOrEnded(page, timeout = 20000) {
+  const frames = await page.evaluate(() => window.jogoPage.stats.frames);
+  await page.waitForFunction((n) => document.body.dataset.phase !== 'playing' ||
+                                    window.jogoPage.stats.frames >= n + 2,
+                             { timeout, polling: 50 }, frames);
+}
+
 async function waitShip(page, test, what, timeout = 10000) {
   const end = Date.now() + timeout;
   let box = null;
@@ -115,10 +124,12 @@ describe('on a phone', TOUCH, () => {
       await fingers(page, cdp, [[-0.7, 0]]);
       const left = await waitShip(page, (b) => b[0] <= home[0] - 100, 'the ship 100 px left');
       await fingers(page, cdp, []);
-      await h.animationFrames(page, 3);
+      // Once the game has run a frame begun after the lift, then a third of
+      // a second of its clock: a steered ship would move a hundred pixels.
+      await h.waitGameTime(page, 1);
       const still = await h.colourBox(page, COLOURS.ship.slice(0, 3));
       assert.ok(still[0] <= left[0], 'the ship went back');
-      await h.animationFrames(page, 10);
+      await h.waitGameTime(page, 300);
       assert.deepEqual(await h.colourBox(page, COLOURS.ship.slice(0, 3)), still,
                        'the ship moves with no finger down');
 
@@ -130,7 +141,7 @@ describe('on a phone', TOUCH, () => {
       await fingers(page, cdp, []);
 
       await page.tap('#end');
-      const text = await h.waitPhase(page, 'over', 5000);
+      const text = await h.waitPhase(page, 'over', 20000);
       assert.match(text, /Game over/);
     });
   });
@@ -153,7 +164,7 @@ describe('how to play', () => {
         assert.match(await helpLine(page), c.how);
         await h.waitLine(page, /^Control:: NPC\/PC collision$/, { timeout: 10000 });
         await page.waitForFunction((source) => new RegExp(source).test(
-          document.getElementById('help').textContent), { timeout: 5000 }, c.after.source);
+          document.getElementById('help').textContent), { timeout: 20000 }, c.after.source);
         assert.match(await helpLine(page), c.after);
       });
     });
@@ -166,18 +177,18 @@ describe('fullscreen', () => {
        await withGame(stage(), DESKTOP, async (page) => {
          await h.waitPhase(page, 'playing');
          await page.click('#fullscreen');
-         await page.waitForFunction(() => document.fullscreenElement !== null, { timeout: 5000 });
+         await page.waitForFunction(() => document.fullscreenElement !== null, { timeout: 20000 });
          // Headless Chromium hands Escape to the page: it leaves fullscreen.
          await page.keyboard.press('Escape');
-         await page.waitForFunction(() => document.fullscreenElement === null, { timeout: 5000 });
-         await h.animationFrames(page, 10);
+         await page.waitForFunction(() => document.fullscreenElement === null, { timeout: 20000 });
+         await ranOrEnded(page);
          assert.equal(await page.evaluate(() => document.body.dataset.phase), 'playing',
                       'Escape in fullscreen ended the game');
 
          await page.keyboard.press('f');
-         await page.waitForFunction(() => document.fullscreenElement !== null, { timeout: 5000 });
+         await page.waitForFunction(() => document.fullscreenElement !== null, { timeout: 20000 });
          await page.keyboard.press('f');
-         await page.waitForFunction(() => document.fullscreenElement === null, { timeout: 5000 });
+         await page.waitForFunction(() => document.fullscreenElement === null, { timeout: 20000 });
          assert.equal(await page.evaluate(() => document.body.dataset.phase), 'playing');
        });
      });
@@ -194,18 +205,26 @@ describe('a hidden page', () => {
   }
 
   it('stops the stage while hidden, then resumes it where it was', async () => {
-    const first = 3000;
+    // Hidden for longer than the enemy's time is away: counted, the hidden
+    // time would bring it out at once when the page shows again.
+    const first = 4000;
+    const hiddenFor = 6000;
     await withGame(stage({ enemies: [first] }), DESKTOP, async (page) => {
       await h.waitPhase(page, 'playing');
       await setHidden(page, true);
-      await h.animationFrames(page, 2); // the frame under way when it hid
+      // The game looks at the page's visibility as each animation frame
+      // comes: two frames on, it waits for the page to show again.
+      await h.animationFrames(page, 2);
       const frames = await page.evaluate(() => window.jogoPage.stats.frames);
       const strip = await h.rowHashes(page, 0, 0, 150, 400);
+      assert.equal((await h.logLines(page)).filter((l) => /enemy on screen/.test(l)).length, 0,
+                   'the enemy came out before the page was hidden: too late to tell');
 
-      // About four seconds of the browser's frames: past the enemy's time.
-      const hiddenFrom = Date.now();
-      await h.animationFrames(page, 240);
-      assert.ok(Date.now() - hiddenFrom > first, 'too short a wait to tell');
+      // The page's clock, not its frames: a hidden page's frames may come
+      // slowly or not at all.
+      const hiddenAt = await page.evaluate(() => performance.now());
+      await page.waitForFunction((at, ms) => performance.now() - at >= ms,
+                                 { timeout: hiddenFor + 30000, polling: 100 }, hiddenAt, hiddenFor);
       assert.equal(await page.evaluate(() => window.jogoPage.stats.frames), frames,
                    'the game drew frames while hidden');
       assert.deepEqual(await h.rowHashes(page, 0, 0, 150, 400), strip, 'the scenery moved');
@@ -213,22 +232,29 @@ describe('a hidden page', () => {
                    'an enemy came out while hidden');
 
       await setHidden(page, false);
-      await page.waitForFunction((n) => window.jogoPage.stats.frames > n + 2,
-                                 { timeout: 5000 }, frames);
-      // The scenery goes on from where it stopped, not four seconds on (200
-      // rows at 20 ms a row): up to 120 rows on leaves a slow renderer
-      // (WebKitGTK draws 5 to 9 frames a second) its few frames and the read.
+      const shownAt = await page.evaluate(() => performance.now());
+      await page.waitForFunction((n) => window.jogoPage.stats.frames > n,
+                                 { timeout: 20000, polling: 50 }, frames);
+      // The scenery goes on from where it stopped (a row each 20 ms of the
+      // game's clock), not from where the hidden time would have taken it:
+      // it moved less than the time since the page showed and half the
+      // hidden time, however long the look took.
       const later = await h.rowHashes(page, 0, 0, 150, 400);
+      const since = (await page.evaluate(() => performance.now())) - shownAt;
       let shift = null;
-      for (let d = 0; d < 120 && shift === null; d++) {
+      for (let d = 0; d < later.length && shift === null; d++) {
         if (later.slice(d).every((hash, y) => hash === strip[y])) {
           shift = d;
         }
       }
       assert.notEqual(shift, null, 'the scenery jumped on');
+      assert.ok(shift * 20 < since + hiddenFor / 2,
+                `the scenery moved ${shift} rows in the ${Math.round(since)} ms since it showed`);
+      // Out at its time on the game's clock, give or take its frame: with
+      // the hidden time counted, it would be out at 6000 ms at least.
       const { match } = await h.waitLine(page, /^Control:: enemy on screen, time: (\d+)$/,
-                                         { timeout: first + 5000 });
-      assert.ok(Number(match[1]) < first + 1000, `${match[0]}: the hidden time counted`);
+                                         { timeout: first + 20000 });
+      assert.ok(Number(match[1]) < hiddenFor, `${match[0]}: the hidden time counted`);
     });
   });
 });
@@ -292,9 +318,9 @@ describe('the page', () => {
   it('ends the game on Escape with no error thrown into the page', async () => {
     await withGame(stage(), DESKTOP, async (page) => {
       await h.waitPhase(page, 'playing');
-      await h.animationFrames(page, 5);
+      await h.waitGameTime(page, 1);
       await page.keyboard.press('Escape');
-      await h.waitPhase(page, 'over', 5000);
+      await h.waitPhase(page, 'over', 20000);
     });
   });
 
@@ -302,7 +328,7 @@ describe('the page', () => {
     const page = await h.openGame(session.browser, `file://${path.join(h.WEB_DIR, 'index.html')}`,
                                   DESKTOP);
     try {
-      const text = await h.waitPhase(page, 'failed', 5000);
+      const text = await h.waitPhase(page, 'failed', 20000);
       assert.match(text, /needs a web server/);
       assert.match(text, /make web-serve/);
       assert.match(text, /python3 -m http\.server/);
@@ -453,12 +479,10 @@ describe('nothing covers the game', () => {
           assert.ok(Date.now() < end, `${c.name}: the ship is still on screen`);
           await h.animationFrames(page, 2);
         }
-        const frames = await page.evaluate(() => window.jogoPage.stats.frames);
-        await page.waitForFunction((n) => window.jogoPage.stats.frames > n + 5,
-                                   { timeout: 5000 }, frames);
+        await h.waitGameTime(page, 200);
         assert.equal(await page.evaluate(() => document.body.dataset.phase), 'playing', c.name);
         await c.end(page);
-        const over = await h.waitPhase(page, 'over', 5000);
+        const over = await h.waitPhase(page, 'over', 20000);
         assert.match(over, /Play again/, c.name);
         assert.match(over, /Save the replay/, c.name);
       });
@@ -512,7 +536,7 @@ describe('safe areas', h.onlyIn(['chromium'], 'a notch\'s insets are emulated in
         await page.waitForFunction((s) => {
           const r = document.getElementById('canvas').getBoundingClientRect();
           return r.left >= s.left - 0.5 && r.top >= s.top - 0.5 && r.bottom <= s.bottom + 0.5;
-        }, { timeout: 5000 }, safe);
+        }, { timeout: 20000 }, safe);
         const shown = await shownControls(page, ['#canvas', '#pad', '#end', '#fullscreen',
                                                  '#stage-bar', '#log', '#help']);
         for (const [sel, b] of Object.entries(shown)) {

@@ -65,39 +65,38 @@ async function waitScroll(page, earlier, rows, timeout = 10000) {
 
 // The runs of canvas rows holding opaque pixels of exactly `rgb`, top to
 // bottom: each with its rows, the columns it spans and its count of pixels.
-function colourBands(page, rgb) {
-  return page.evaluate(([r, g, b]) => {
-    const data = document.getElementById('canvas').getContext('2d')
-                   .getImageData(0, 0, 800, 600).data;
-    const bands = [];
-    let band = null;
-    for (let y = 0; y < 600; y++) {
-      let count = 0;
-      let left = 800;
-      let right = -1;
-      for (let x = 0; x < 800; x++) {
-        const i = 4 * (y * 800 + x);
-        if (data[i] === r && data[i + 1] === g && data[i + 2] === b && data[i + 3] === 255) {
-          count += 1;
-          left = Math.min(left, x);
-          right = Math.max(right, x);
-        }
+// Runs in the page.
+function bandsOnCanvas([r, g, b]) {
+  const data = document.getElementById('canvas').getContext('2d')
+                 .getImageData(0, 0, 800, 600).data;
+  const bands = [];
+  let band = null;
+  for (let y = 0; y < 600; y++) {
+    let count = 0;
+    let left = 800;
+    let right = -1;
+    for (let x = 0; x < 800; x++) {
+      const i = 4 * (y * 800 + x);
+      if (data[i] === r && data[i + 1] === g && data[i + 2] === b && data[i + 3] === 255) {
+        count += 1;
+        left = Math.min(left, x);
+        right = Math.max(right, x);
       }
-      if (count === 0) {
-        band = null;
-        continue;
-      }
-      if (band === null) {
-        band = { top: y, bottom: y, left, right, pixels: 0 };
-        bands.push(band);
-      }
-      band.bottom = y;
-      band.left = Math.min(band.left, left);
-      band.right = Math.max(band.right, right);
-      band.pixels += count;
     }
-    return bands;
-  }, rgb);
+    if (count === 0) {
+      band = null;
+      continue;
+    }
+    if (band === null) {
+      band = { top: y, bottom: y, left, right, pixels: 0 };
+      bands.push(band);
+    }
+    band.bottom = y;
+    band.left = Math.min(band.left, left);
+    band.right = Math.max(band.right, right);
+    band.pixels += count;
+  }
+  return bands;
 }
 
 function findColour(page, colour) {
@@ -195,54 +194,80 @@ describe('the shipped game in the browser', () => {
   });
 
   it('shows a loading bar that fills as the data downloads', async () => {
-    // About two seconds of download for the shipped data.
-    await withGame(undefined, async (page) => {
+    // The test server holds the data package half way until the page has
+    // shown it so: the download is under way when the test looks, whatever
+    // the speed.
+    const url = session.server.site(undefined);
+    const held = session.server.hold(new URL(url).pathname.split('/')[1], 'jogo.data');
+    const page = await h.openGame(session.browser, url);
+    try {
+      await held.sent;
       const seen = await page.waitForFunction(() => {
         const bar = document.getElementById('progress');
         const text = document.getElementById('detail').textContent;
         return document.body.dataset.phase === 'loading' && !bar.hidden && bar.value > 0 &&
-               bar.value < bar.max && /^[\d.]+ MB of [\d.]+ MB$/.test(text) && text;
-      }, { timeout: 20000, polling: 20 });
+               bar.value < bar.max && /^[\d.]+ MB of [\d.]+ MB$/.test(text) &&
+               [bar.value, bar.max, text];
+      }, { timeout: 20000, polling: 20 }).catch(async (error) => {
+        const shown = await page.evaluate(() => [document.body.dataset.phase,
+                                                 document.getElementById('progress').value,
+                                                 document.getElementById('detail').textContent]);
+        throw new Error(`the bar never showed the download half way (${error.message}); ` +
+                        `it shows ${JSON.stringify(shown)}`);
+      });
+      const [value, max, text] = await seen.jsonValue();
       const size = fs.statSync(path.join(h.WEB_DIR, 'jogo.data')).size;
-      assert.match(await seen.jsonValue(), new RegExp(`of ${(size / 1e6).toFixed(1)} MB$`));
+      assert.match(text, new RegExp(`of ${(size / 1e6).toFixed(1)} MB$`));
+      assert.equal(max, size, text);
+      assert.ok(value <= size >> 1, `${value} bytes shown of the ${size >> 1} sent`);
+      held.release();
       await h.waitPhase(page, 'playing');
       assert.equal(await page.evaluate(() => document.getElementById('overlay').hidden), true);
-    }, { bytesPerSecond: 1.5e6 });
+    } finally {
+      held.release();
+      await page.closeAll();
+    }
   });
 
   it('moves the loading bar through the game loading its files, with the page alive',
      async () => {
-       // What the page shows at each of its animation frames while it loads:
-       // frames come only while the game lets the page run.
+       // The page holds the game at each of its loading steps
+       // (Module.holdLoadingStep) until an animation frame has come and seen
+       // the bar: each step shows, in a frame drawn while the game loads,
+       // whatever the machine's speed.
        const watch = () => {
          window.barSeen = [];
-         const look = () => {
-           const bar = document.getElementById('progress');
-           const text = document.getElementById('detail');
-           if (bar && text && document.body.dataset.phase === 'loading') {
-             window.barSeen.push([bar.hasAttribute('value') ? bar.value : null, bar.max,
-                                  text.textContent]);
-           }
-           if (!document.body || document.body.dataset.phase === 'loading') {
-             requestAnimationFrame(look);
-           }
-         };
-         requestAnimationFrame(look);
+         let module;
+         Object.defineProperty(window, 'Module', {
+           configurable: true,
+           get: () => module,
+           set(m) {
+             if (m && m !== module && !m.holdLoadingStep) {
+               m.holdLoadingStep = () => new Promise((resolve) => requestAnimationFrame(() => {
+                 const bar = document.getElementById('progress');
+                 window.barSeen.push([bar.hasAttribute('value') ? bar.value : null, bar.max,
+                                      document.getElementById('detail').textContent,
+                                      document.body.dataset.phase, bar.hidden]);
+                 resolve();
+               }));
+             }
+             module = m;
+           },
+         });
        };
        const records = Number(tokens('data/fase1.txt')[1]);
        await withGame(undefined, async (page) => {
          await h.waitPhase(page, 'playing', 60000);
          const seen = await page.evaluate(() => window.barSeen);
-         const loading = seen.filter(([, , text]) => /^Enemies ready: /.test(text));
-         for (const [value, max, text] of loading) {
+         // From none of the enemies to all of them, each step in turn.
+         const want = Array.from({ length: records + 1 }, (_, done) => done);
+         assert.deepEqual(seen.map(([value]) => value), want,
+                          `the bar at each loading step: ${JSON.stringify(seen)}`);
+         for (const [value, max, text, phase, hidden] of seen) {
            assert.equal(max, records, text);
            assert.equal(text, `Enemies ready: ${value} of ${records}`);
+           assert.deepEqual([phase, hidden], ['loading', false], text);
          }
-         const values = loading.map(([value]) => value);
-         assert.ok(new Set(values).size > 1,
-                   `the bar showed only ${JSON.stringify([...new Set(values)])} while the ` +
-                   `game loaded; all it showed: ${JSON.stringify(seen.slice(-8))}`);
-         assert.deepEqual(values, values.slice().sort((a, b) => a - b), 'the bar went back');
        }, { watch });
      });
 
@@ -345,56 +370,100 @@ describe('a large background', () => {
        }, { watch });
      });
 
+  // Runs in the page before its scripts: the decoder worker's replies reach
+  // the page's listeners only once the page has called window.jogoOpenGate(),
+  // then in the order they came: a decode as slow as a test needs, whatever
+  // the machine's speed.
+  const gate = () => {
+    const waiting = [];
+    window.jogoGateOpen = false;
+    window.jogoOpenGate = () => {
+      window.jogoGateOpen = true;
+      for (const deliver of waiting.splice(0)) {
+        deliver();
+      }
+    };
+    const held = new WeakMap(); // a listener -> the one the worker was given
+    const listen = Worker.prototype.addEventListener;
+    const unlisten = Worker.prototype.removeEventListener;
+    Worker.prototype.addEventListener = function (type, listener, ...rest) {
+      if (type !== 'message' || typeof listener !== 'function') {
+        return listen.call(this, type, listener, ...rest);
+      }
+      if (!held.has(listener)) {
+        held.set(listener, function (event) {
+          if (window.jogoGateOpen) {
+            listener.call(this, event);
+          } else {
+            waiting.push(() => listener.call(this, event));
+          }
+        });
+      }
+      return listen.call(this, type, held.get(listener), ...rest);
+    };
+    Worker.prototype.removeEventListener = function (type, listener, ...rest) {
+      return unlisten.call(this, type, held.get(listener) || listener, ...rest);
+    };
+  };
+
   it('lets the page draw frames while the game waits for its decode', async () => {
-    // Nothing decoded ahead, so that the game waits for the whole decode.
+    // Nothing decoded ahead, so that the game waits for the whole decode; its
+    // reply held until the page has drawn three animation frames since the
+    // game handed the worker its background. Were the page stopped while
+    // the game waits, no frame would come, and the game would wait for ever.
+    const frames = 3;
+    const holdForFrames = (count) => {
+      window.jogoHeld = { postedAt: null, frames: 0, openedAt: null };
+      const post = Worker.prototype.postMessage;
+      Worker.prototype.postMessage = function (message, ...rest) {
+        if (message instanceof ArrayBuffer && window.jogoHeld.postedAt === null) {
+          window.jogoHeld.postedAt = performance.now();
+          const frame = () => {
+            window.jogoHeld.frames += 1;
+            if (window.jogoHeld.frames < count) {
+              requestAnimationFrame(frame);
+            } else {
+              window.jogoHeld.openedAt = performance.now();
+              window.jogoOpenGate();
+            }
+          };
+          requestAnimationFrame(frame);
+        }
+        return post.call(this, message, ...rest);
+      };
+    };
     await withGame(tall, async (page) => {
+      await page.waitForFunction(() => window.jogoHeld.openedAt !== null,
+                                 { timeout: 60000, polling: 50 }).catch(async (error) => {
+        const held = await page.evaluate(() => [window.jogoHeld, document.body.dataset.phase]);
+        throw new Error(`no ${frames} frames drawn while the game waited for its decode ` +
+                        `(${error.message}); seen: ${JSON.stringify(held)}`);
+      });
       await h.waitPhase(page, 'playing', 60000);
-      // From the game's start to its first loading step (the bar's first
-      // value once the game runs), which follows the background: one task,
-      // with no frame, if the page decoded it itself.
+      // The game waited for that reply: its first loading step (the bar's
+      // first value once it runs), which follows the background, came after.
       const seen = await page.evaluate(() => {
         const start = performance.getEntriesByName('jogo:game-start')[0].startTime;
-        const step = window.jogoSeen.bar.find(([t, value]) => t > start && value !== null)[0];
-        return { step: step - start,
-                 frames: window.jogoSeen.frames.filter((t) => t > start && t < step).length };
+        const step = window.jogoSeen.bar.find(([t, value]) => t > start && value !== null);
+        return { start, step: step && step[0], held: window.jogoHeld,
+                 posted: window.jogoSeen.posted };
       });
-      // Had the page decoded the background itself, it would have drawn one
-      // frame at most meanwhile. Going on, it draws what its renderer can:
-      // WebKitGTK's and Firefox's headless ones draw a few a second while the
-      // game loads, two at least in that wait.
-      const want = h.ENGINE === 'chromium' ? 3 : 2;
-      assert.ok(seen.frames >= want, `${seen.frames} frames in the ${seen.step} ms to the ` +
-                                     'first loading step');
-    }, { watch: `(${watch})(); window.jogoNoAhead = true;` });
+      assert.deepEqual(seen.posted, [tall['img/bg.png'].length]);
+      assert.ok(seen.held.postedAt > seen.start, JSON.stringify(seen));
+      assert.ok(seen.step > seen.held.openedAt,
+                `the game's first loading step came before the reply: ${JSON.stringify(seen)}`);
+    }, { watch: `(${gate})(); (${watch})(); (${holdForFrames})(${frames}); ` +
+                'window.jogoNoAhead = true;' });
   });
 
-  // Runs in the page before its scripts: when the game's own decoder (stb_image
+  // Runs in the page before its scripts (after gate): when the game's own decoder (stb_image
   // in the game's module, not the worker's) decodes a file, and when the game
   // says it has loaded its first frame. The worker's answers reach the game
-  // only once its own decoder has decoded `window.jogoHoldFor` files (or 5 s
-  // have passed): a decode in the worker as slow as on a busy machine.
+  // only once its own decoder has decoded `window.jogoHoldFor` files: a decode
+  // in the worker as slow as on a busy machine.
   const watchDecodes = () => {
     window.jogoDecodes = [];
     window.jogoFirstLoaded = null;
-    const listen = Worker.prototype.addEventListener;
-    Worker.prototype.addEventListener = function (type, listener, ...rest) {
-      if (type !== 'message') {
-        return listen.call(this, type, listener, ...rest);
-      }
-      const held = function (event) {
-        const since = performance.now();
-        const deliver = () => {
-          if (window.jogoDecodes.length >= (window.jogoHoldFor || 0) ||
-              performance.now() - since > 5000) {
-            listener.call(this, event);
-          } else {
-            setTimeout(deliver, 10);
-          }
-        };
-        deliver();
-      };
-      return listen.call(this, type, held, ...rest);
-    };
     window.addEventListener('jogo-line', (event) => {
       if (window.jogoFirstLoaded === null && event.detail.startsWith('SpriteBase:: loaded')) {
         window.jogoFirstLoaded = performance.now();
@@ -411,7 +480,13 @@ describe('a large background', () => {
             configurable: true,
             get: () => decode && function (...args) {
               window.jogoDecodes.push(performance.now());
-              return decode.apply(this, args);
+              try {
+                return decode.apply(this, args);
+              } finally {
+                if (window.jogoDecodes.length >= (window.jogoHoldFor || 0)) {
+                  window.jogoOpenGate();
+                }
+              }
             },
             set(fn) {
               decode = fn;
@@ -427,6 +502,12 @@ describe('a large background', () => {
      async () => {
        for (const kind of SHIP_KINDS.filter((k) => k.name.startsWith('PNG'))) {
          await withGame({ ...tall, 'img/ship.png': kind.file }, async (page) => {
+           await page.waitForFunction(() => window.jogoGateOpen, { timeout: 60000, polling: 50 })
+             .catch(async (error) => {
+               const seen = await page.evaluate(() => window.jogoDecodes.length);
+               throw new Error(`${kind.name}: the game decoded ${seen} of its 4 pictures ` +
+                               `while it waited for its background (${error.message})`);
+             });
            await h.waitPhase(page, 'playing', 60000);
            await seesWhiteShip(page, kind);
            // The ship and the enemy, each with its explosion: all decoded
@@ -437,7 +518,7 @@ describe('a large background', () => {
            assert.equal(seen.decodes.length, 4, kind.name);
            assert.ok(seen.decodes.every((t) => t < seen.first),
                      `${kind.name}: decoded at ${seen.decodes}, first frame loaded at ${seen.first}`);
-         }, { watch: `(${watchDecodes})(); window.jogoHoldFor = 4;` });
+         }, { watch: `(${gate})(); (${watchDecodes})(); window.jogoHoldFor = 4;` });
        }
      });
 
@@ -530,10 +611,12 @@ describe('the page', () => {
          await page.keyboard.up('ArrowRight');
          await page.keyboard.up('ArrowLeft');
 
-         // Released: it stays where it is.
-         await h.animationFrames(page, 3);
+         // Released: it stays where it is. Once the game has run a frame
+         // begun after the release, a third of a second of its clock, which
+         // would move a steered ship a hundred pixels.
+         await h.waitGameTime(page, 1);
          const still = await findColour(page, COLOURS.ship);
-         await h.animationFrames(page, 10);
+         await h.waitGameTime(page, 300);
          assert.deepEqual(await findColour(page, COLOURS.ship), still);
 
          assert.equal(await page.evaluate(() => window.arrowsLeftToPage), 0);
@@ -557,8 +640,10 @@ describe('the page', () => {
       assert.equal(await findColour(page, COLOURS.ship), null, 'the ship is still whole');
       assert.equal(await findColour(page, COLOURS.enemy), null, 'the enemy is still whole');
 
+      // A third of a second of the game's clock: 15 rows of scroll, and the
+      // enemy's fall, were they going on.
       const stopped = await leftStrip(page);
-      await h.animationFrames(page, 20);
+      await h.waitGameTime(page, 300);
       assert.equal(shiftDown(stopped, await leftStrip(page)), 0, 'the background still moves');
       assert.deepEqual(await findColour(page, COLOURS.enemyBoom), boom, 'the enemy still moves');
     });
@@ -606,12 +691,29 @@ describe('the page', () => {
                                                                 : [0, 0, 255, 0]));
        await withGame(data, async (page) => {
          await h.waitPhase(page, 'playing');
-         const end = Date.now() + 15000;
-         let bands = [];
-         while (Date.now() < end && bands.length < times.length) {
-           bands = await colourBands(page, COLOURS.enemy.slice(0, 3));
-           await h.animationFrames(page, 1);
-         }
+         // Looked at in every frame the game draws, as it draws it: the
+         // first with as many enemies as there are, and the most seen in one.
+         await page.evaluate((source, rgb, want) => {
+           const bandsOf = (0, eval)(`(${source})`);
+           window.jogoBands = { first: null, most: [] };
+           const drawn = Module.onGameFrame;
+           Module.onGameFrame = function (...args) {
+             const seen = window.jogoBands;
+             if (seen.first === null) {
+               const bands = bandsOf(rgb);
+               seen.most = bands.length > seen.most.length ? bands : seen.most;
+               seen.first = bands.length >= want ? bands : null;
+             }
+             return drawn.apply(this, args);
+           };
+         }, bandsOnCanvas.toString(), COLOURS.enemy.slice(0, 3), times.length);
+         const seen = await page.waitForFunction(() => window.jogoBands.first, {
+           timeout: 20000, polling: 50 }).then((handle) => handle.jsonValue(), async () => {
+           const most = await page.evaluate(() => window.jogoBands.most);
+           assert.fail(`never ${times.length} enemies in one frame; at most ` +
+                       JSON.stringify(most));
+         });
+         const bands = seen;
          assert.equal(bands.length, times.length,
                       `enemies seen at once: ${JSON.stringify(bands)}`);
          for (const band of bands) {
