@@ -187,10 +187,30 @@ describe('the shipped game in the browser', () => {
       // The stage clock starts when the canvas opens, not when the page did.
       const first = Math.min(...records.map((r) => Number(r[1])));
       const { match } = await h.waitLine(page, /^Control:: enemy on screen, time: (\d+)$/,
-                                         { from: index + 1, timeout: first + 10000 });
-      assert.ok(Number(match[1]) > first, match[0]);
-      assert.ok(Number(match[1]) < first + 1000, `${match[0]}: released long after its time`);
-    });
+                                         { from: index + 1, timeout: first + 20000 });
+      const time = Number(match[1]);
+      assert.ok(time > first, match[0]);
+      // Released in the first frame at its time: late by no more than that
+      // frame took (on the page's clock, from the frame before it to its
+      // end; a tenth of a second more for the work in each), however slow
+      // the frames come.
+      await page.waitForFunction(() => window.jogoPage.stats.frameAt.some(
+        (t) => t > window.jogoReleasedAt), { timeout: 20000, polling: 50 });
+      const frame = await page.evaluate(() => {
+        const at = window.jogoPage.stats.frameAt;
+        const end = at.findIndex((t) => t > window.jogoReleasedAt);
+        return end > 0 ? at[end] - at[end - 1] : null;
+      });
+      assert.notEqual(frame, null, 'no frame seen before the release');
+      assert.ok(time - first <= frame + 100,
+                `${match[0]}: released long after its time, in a frame of ${Math.round(frame)} ms`);
+    }, { watch: () => {
+      window.addEventListener('jogo-line', (event) => {
+        if (!window.jogoReleasedAt && /^Control:: enemy on screen/.test(event.detail)) {
+          window.jogoReleasedAt = performance.now();
+        }
+      });
+    } });
   });
 
   it('shows a loading bar that fills as the data downloads', async () => {
