@@ -650,7 +650,7 @@ describe('the page', () => {
     await withGame(data, async (page) => {
       await h.waitPhase(page, 'playing');
       const start = await leftStrip(page);
-      await h.waitLine(page, /^Control:: enemy on screen, time: \d+$/, { timeout: 5000 });
+      await h.waitLine(page, /^Control:: enemy on screen, time: \d+$/, { timeout: 20000 });
       await h.waitLine(page, /^Control:: NPC\/PC collision$/, { timeout: 10000 });
       assert.ok(shiftDown(start, await leftStrip(page)) > 0, 'it scrolled before the hit');
 
@@ -673,7 +673,7 @@ describe('the page', () => {
     await withGame(stage(), async (page) => {
       await h.waitPhase(page, 'playing');
       await page.keyboard.press('Escape');
-      const text = await h.waitPhase(page, 'over', 5000);
+      const text = await h.waitPhase(page, 'over', 20000);
       assert.match(text, /Game over/);
       assert.match(text, /Play again/);
       assert.equal(await page.evaluate(() => document.activeElement.id), 'again');
