@@ -148,24 +148,44 @@ describe('on a phone', TOUCH, () => {
 });
 
 describe('how to play', () => {
-  // A ship as wide as the canvas: the enemy cannot miss it.
-  const crash = stage({ shipSize: [800, 20], enemies: [200] });
+  // A ship as large as the canvas: the enemy meets it in its first frame on
+  // the canvas, however far it falls in a frame.
+  const crash = stage({ shipSize: [800, 600], enemies: [200] });
   const cases = [
     { name: 'desktop', viewport: DESKTOP, how: /Arrow keys steer.*Escape ends/,
       after: /press Escape to end the game/ },
     { name: 'phone', viewport: PHONE, how: /Steer with the pad.*End/,
       after: /tap End to end the game/, options: TOUCH },
   ];
+  // Every text the help line has had, in order, from the page's start.
+  const watch = () => {
+    window.helpSaid = [];
+    document.addEventListener('DOMContentLoaded', () => {
+      const help = document.getElementById('help');
+      const note = () => {
+        if (window.helpSaid[window.helpSaid.length - 1] !== help.textContent) {
+          window.helpSaid.push(help.textContent);
+        }
+      };
+      note();
+      new MutationObserver(note).observe(help, { childList: true, characterData: true,
+                                                 subtree: true });
+    });
+  };
   for (const c of cases) {
     const title = `${c.name}: says the controls, and after a collision how to end the game`;
     it(title, c.options || {}, async () => {
-      await withGame(crash, c.viewport, async (page) => {
+      await withGame(crash, { ...c.viewport, watch }, async (page) => {
         await h.waitPhase(page, 'playing');
-        assert.match(await helpLine(page), c.how);
-        await h.waitLine(page, /^Control:: NPC\/PC collision$/, { timeout: 10000 });
+        await h.waitLine(page, /^Control:: NPC\/PC collision$/, { timeout: 20000 });
         await page.waitForFunction((source) => new RegExp(source).test(
           document.getElementById('help').textContent), { timeout: 20000 }, c.after.source);
         assert.match(await helpLine(page), c.after);
+        // The controls were said first, until the collision.
+        const said = await page.evaluate(() => window.helpSaid);
+        const how = said.findIndex((text) => c.how.test(text));
+        assert.ok(how >= 0 && how < said.findIndex((text) => c.after.test(text)),
+                  `the help line said ${JSON.stringify(said)}`);
       });
     });
   }

@@ -645,14 +645,17 @@ describe('the page', () => {
      });
 
   it('shows the explosion of both and stops the scroll when an enemy hits the ship', async () => {
-    // A ship as wide as the canvas: the enemy's random column cannot miss it.
-    const data = stage({ shipSize: [800, 20], enemies: [200] });
+    // A ship as wide as the canvas: the enemy's random column cannot miss
+    // it; and 300 rows tall, so that the enemy, 40 rows tall, would have to
+    // fall 340 rows in one frame to pass it by. The background shows above it.
+    const data = stage({ shipSize: [800, 300], enemies: [200] });
+    const above = (page) => leftStrip(page, 200);
     await withGame(data, async (page) => {
       await h.waitPhase(page, 'playing');
-      const start = await leftStrip(page);
+      const start = await above(page);
       await h.waitLine(page, /^Control:: enemy on screen, time: \d+$/, { timeout: 20000 });
       await h.waitLine(page, /^Control:: NPC\/PC collision$/, { timeout: 10000 });
-      assert.ok(shiftDown(start, await leftStrip(page)) > 0, 'it scrolled before the hit');
+      assert.ok(shiftDown(start, await above(page)) > 0, 'it scrolled before the hit');
 
       await waitColour(page, COLOURS.shipBoom, (b) => b !== null, 'the ship exploding');
       const boom = await waitColour(page, COLOURS.enemyBoom, (b) => b !== null,
@@ -662,9 +665,9 @@ describe('the page', () => {
 
       // A third of a second of the game's clock: 15 rows of scroll, and the
       // enemy's fall, were they going on.
-      const stopped = await leftStrip(page);
+      const stopped = await above(page);
       await h.waitGameTime(page, 300);
-      assert.equal(shiftDown(stopped, await leftStrip(page)), 0, 'the background still moves');
+      assert.equal(shiftDown(stopped, await above(page)), 0, 'the background still moves');
       assert.deepEqual(await findColour(page, COLOURS.enemyBoom), boom, 'the enemy still moves');
     });
   });
@@ -709,27 +712,41 @@ describe('the page', () => {
        const data = stage({ enemies: times });
        data['img/enemy.png'] = encodePng(40, 40, (x) => (x < 20 ? COLOURS.enemy
                                                                 : [0, 0, 255, 0]));
+       // Looked at in every frame the game draws, as it draws it, from its
+       // first: the first with as many enemies as there are, and the most
+       // seen in one.
+       const watch = `(${(source, rgb, want) => {
+         const bandsOf = (0, eval)(`(${source})`);
+         window.jogoBands = { first: null, most: [], frames: 0 };
+         let module;
+         Object.defineProperty(window, 'Module', {
+           configurable: true,
+           get: () => module,
+           set(m) {
+             if (m && m !== module && m.onGameFrame && !m.jogoBandsSeen) {
+               const drawn = m.onGameFrame;
+               m.jogoBandsSeen = true;
+               m.onGameFrame = function (...args) {
+                 const seen = window.jogoBands;
+                 seen.frames += 1;
+                 if (seen.first === null) {
+                   const bands = bandsOf(rgb);
+                   seen.most = bands.length > seen.most.length ? bands : seen.most;
+                   seen.first = bands.length >= want ? bands : null;
+                 }
+                 return drawn.apply(this, args);
+               };
+             }
+             module = m;
+           },
+         });
+       }})(${JSON.stringify(bandsOnCanvas.toString())}, ` +
+                     `${JSON.stringify(COLOURS.enemy.slice(0, 3))}, ${times.length});`;
        await withGame(data, async (page) => {
          await h.waitPhase(page, 'playing');
-         // Looked at in every frame the game draws, as it draws it: the
-         // first with as many enemies as there are, and the most seen in one.
-         await page.evaluate((source, rgb, want) => {
-           const bandsOf = (0, eval)(`(${source})`);
-           window.jogoBands = { first: null, most: [] };
-           const drawn = Module.onGameFrame;
-           Module.onGameFrame = function (...args) {
-             const seen = window.jogoBands;
-             if (seen.first === null) {
-               const bands = bandsOf(rgb);
-               seen.most = bands.length > seen.most.length ? bands : seen.most;
-               seen.first = bands.length >= want ? bands : null;
-             }
-             return drawn.apply(this, args);
-           };
-         }, bandsOnCanvas.toString(), COLOURS.enemy.slice(0, 3), times.length);
          const seen = await page.waitForFunction(() => window.jogoBands.first, {
            timeout: 20000, polling: 50 }).then((handle) => handle.jsonValue(), async () => {
-           const most = await page.evaluate(() => window.jogoBands.most);
+           const most = await page.evaluate(() => window.jogoBands);
            assert.fail(`never ${times.length} enemies in one frame; at most ` +
                        JSON.stringify(most));
          });
@@ -745,7 +762,7 @@ describe('the page', () => {
          for (const band of whole) {
            assert.equal(band.bottom - band.top + 1, 40, JSON.stringify(band));
          }
-       });
+       }, { watch });
      });
 
   describe('shows the error line of a broken data file, never a spinner', () => {
