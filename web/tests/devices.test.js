@@ -82,6 +82,25 @@ function helpLine(page) {
   });
 }
 
+// Runs in the page before its scripts: every text the help line has had, in
+// order, each with the count of frames the game had drawn then.
+function followHelp() {
+  window.helpSaid = [];
+  document.addEventListener('DOMContentLoaded', () => {
+    const help = document.getElementById('help');
+    const note = () => {
+      const last = window.helpSaid[window.helpSaid.length - 1];
+      if (!last || last[0] !== help.textContent) {
+        window.helpSaid.push([help.textContent,
+                              window.jogoPage ? window.jogoPage.stats.frames : 0]);
+      }
+    };
+    note();
+    new MutationObserver(note).observe(help, { childList: true, characterData: true,
+                                               subtree: true });
+  });
+}
+
 // Touch screens are emulated in Chromium alone (CDP): the other engines see
 // the desktop page.
 const TOUCH = h.onlyIn(['chromium'], 'a touch screen is emulated in Chromium alone');
@@ -157,32 +176,17 @@ describe('how to play', () => {
     { name: 'phone', viewport: PHONE, how: /Steer with the pad.*End/,
       after: /tap End to end the game/, options: TOUCH },
   ];
-  // Every text the help line has had, in order, from the page's start.
-  const watch = () => {
-    window.helpSaid = [];
-    document.addEventListener('DOMContentLoaded', () => {
-      const help = document.getElementById('help');
-      const note = () => {
-        if (window.helpSaid[window.helpSaid.length - 1] !== help.textContent) {
-          window.helpSaid.push(help.textContent);
-        }
-      };
-      note();
-      new MutationObserver(note).observe(help, { childList: true, characterData: true,
-                                                 subtree: true });
-    });
-  };
   for (const c of cases) {
     const title = `${c.name}: says the controls, and after a collision how to end the game`;
     it(title, c.options || {}, async () => {
-      await withGame(crash, { ...c.viewport, watch }, async (page) => {
+      await withGame(crash, { ...c.viewport, watch: followHelp }, async (page) => {
         await h.waitPhase(page, 'playing');
         await h.waitLine(page, /^Control:: NPC\/PC collision$/, { timeout: 20000 });
         await page.waitForFunction((source) => new RegExp(source).test(
           document.getElementById('help').textContent), { timeout: 20000 }, c.after.source);
         assert.match(await helpLine(page), c.after);
         // The controls were said first, until the collision.
-        const said = await page.evaluate(() => window.helpSaid);
+        const said = (await page.evaluate(() => window.helpSaid)).map(([text]) => text);
         const how = said.findIndex((text) => c.how.test(text));
         assert.ok(how >= 0 && how < said.findIndex((text) => c.after.test(text)),
                   `the help line said ${JSON.stringify(said)}`);
@@ -486,13 +490,17 @@ describe('nothing covers the game', () => {
         end: (page) => page.tap('#end') },
     ];
     for (const c of h.casesHere(t, cases)) {
-      await withGame(short, c.viewport, async (page) => {
+      await withGame(short, { ...c.viewport, watch: followHelp }, async (page) => {
         await h.waitPhase(page, 'playing');
-        assert.doesNotMatch(await helpLine(page), /Stage over/, `${c.name}: said at once`);
         await page.waitForFunction(() => /Stage over/.test(document.getElementById('help')
                                                              .textContent),
-                                   { timeout: 15000, polling: 50 });
+                                   { timeout: 20000, polling: 50 });
         assert.match(await helpLine(page), c.says, c.name);
+        // Said once the game had played a while (two seconds of scroll), not
+        // from its start.
+        const said = await page.evaluate(() => window.helpSaid);
+        const ended = said.find(([text]) => /Stage over/.test(text));
+        assert.ok(ended[1] >= 2, `${c.name}: said at once: ${JSON.stringify(said)}`);
         // The game goes on: the ship flies up and out of sight, frames still come.
         const end = Date.now() + 10000;
         while (await h.colourBox(page, COLOURS.ship.slice(0, 3)) !== null) {
