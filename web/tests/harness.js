@@ -391,8 +391,9 @@ async function launchFirefox() {
 // A private X server for a browser with no headless mode; resolves to its
 // DISPLAY and a function that stops it.
 async function startXvfb() {
-  const xvfb = spawn('Xvfb', ['-displayfd', '3', '-screen', '0', '1280x1024x24', '-nolisten',
-                              'tcp', '-noreset'], { stdio: ['ignore', 'ignore', 'pipe', 'pipe'] });
+  const xvfb = require('./webdriver').ownChild(
+    spawn('Xvfb', ['-displayfd', '3', '-screen', '0', '1280x1024x24', '-nolisten', 'tcp',
+                   '-noreset'], { stdio: ['ignore', 'ignore', 'pipe', 'pipe'] }));
   const display = await new Promise((resolve, reject) => {
     let text = '';
     let log = '';
