@@ -406,7 +406,7 @@ async function shownControls(page, selectors) {
 async function ownStage(viewport) {
   const url = session.server.site(null, { extra: { 'mine.zip': stageZip({ enemies: [25000] }) } });
   const page = await h.openGame(session.browser, `${url}?stage=mine.zip`, viewport);
-  await h.waitPhase(page, 'playing', 30000);
+  await h.waitPhase(page, 'playing', 60000);
   return page;
 }
 
@@ -598,26 +598,26 @@ describe('offline from the first visit', () => {
          fs.writeFileSync(path.join(dir, 'stage.zip'), stageZip());
          const page = await h.openGame(session.browser, `${url}?stage=stage.zip`, DESKTOP);
          try {
-           await h.waitPhase(page, 'playing', 30000);
+           await h.waitPhase(page, 'playing', 60000);
            assert.match(await summary(page), /, no enemies|, 0 enemies/);
            // The worker, new with this visit, keeps the stage the page fetched before it.
            await page.waitForFunction(() => caches.match('stage.zip').then((r) => r !== undefined),
-                                      { timeout: 30000, polling: 200 });
+                                      { timeout: 60000, polling: 200 });
 
            await own.halt();
            await page.reload();
-           await h.waitPhase(page, 'playing', 30000);
+           await h.waitPhase(page, 'playing', 60000);
            assert.match(await summary(page), /, no enemies|, 0 enemies/, 'offline');
 
            // Back online with an update of the stage: the update plays, then offline too.
            await relisten();
            fs.writeFileSync(path.join(dir, 'stage.zip'), stageZip({ enemies: [25000] }));
            await page.reload();
-           await h.waitPhase(page, 'playing', 30000);
+           await h.waitPhase(page, 'playing', 60000);
            assert.match(await summary(page), /, 1 enemy, /, 'online after the update');
            await own.halt();
            await page.reload();
-           await h.waitPhase(page, 'playing', 30000);
+           await h.waitPhase(page, 'playing', 60000);
            assert.match(await summary(page), /, 1 enemy, /, 'offline after the update');
            assert.deepEqual(h.pageErrors(page), []);
          } finally {

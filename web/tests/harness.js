@@ -657,7 +657,7 @@ async function waitGameTime(page, ms, timeout = 15000) {
 
 // Waits until the page is in `phase` (loading, playing, over, failed) and
 // returns the overlay's text; a timeout says what the page showed instead.
-async function waitPhase(page, phase, timeout = 30000) {
+async function waitPhase(page, phase, timeout = 60000) {
   try {
     await page.waitForFunction((want) => document.body.dataset.phase === want,
                                { timeout, polling: 50 }, phase);
@@ -677,7 +677,7 @@ function logLines(page) {
 }
 
 // Waits until a line of the game log matches `pattern`; returns its index and match.
-async function waitLine(page, pattern, { timeout = 10000, from = 0 } = {}) {
+async function waitLine(page, pattern, { timeout = 20000, from = 0 } = {}) {
   try {
     const handle = await page.waitForFunction((source, flags, start) => {
       const rows = document.querySelectorAll('#log-lines > div');

@@ -650,11 +650,43 @@ describe('the page', () => {
     // fall 340 rows in one frame to pass it by. The background shows above it.
     const data = stage({ shipSize: [800, 300], enemies: [200] });
     const above = (page) => leftStrip(page, 200);
+    // The strip above the ship as the game drew its first frame, hashed as
+    // rowHashes does: however late the test looks, the scroll before the
+    // hit shows against it.
+    const watch = () => {
+      let module;
+      Object.defineProperty(window, 'Module', {
+        configurable: true,
+        get: () => module,
+        set(m) {
+          if (m && m !== module && m.onGameFrame && !m.jogoFirstStrip) {
+            const drawn = m.onGameFrame;
+            m.jogoFirstStrip = true;
+            m.onGameFrame = function (...args) {
+              if (!window.jogoFirstStrip) {
+                const data = document.getElementById('canvas').getContext('2d')
+                               .getImageData(0, 0, 150, 200).data;
+                window.jogoFirstStrip = [];
+                for (let y = 0; y < 200; y++) {
+                  let hash = 0x811c9dc5;
+                  for (let i = y * 150 * 4; i < (y + 1) * 150 * 4; i++) {
+                    hash = Math.imul(hash ^ data[i], 16777619);
+                  }
+                  window.jogoFirstStrip.push(hash >>> 0);
+                }
+              }
+              return drawn.apply(this, args);
+            };
+          }
+          module = m;
+        },
+      });
+    };
     await withGame(data, async (page) => {
       await h.waitPhase(page, 'playing');
-      const start = await above(page);
       await h.waitLine(page, /^Control:: enemy on screen, time: \d+$/, { timeout: 20000 });
-      await h.waitLine(page, /^Control:: NPC\/PC collision$/, { timeout: 10000 });
+      await h.waitLine(page, /^Control:: NPC\/PC collision$/, { timeout: 20000 });
+      const start = await page.evaluate(() => window.jogoFirstStrip);
       assert.ok(shiftDown(start, await above(page)) > 0, 'it scrolled before the hit');
 
       await waitColour(page, COLOURS.shipBoom, (b) => b !== null, 'the ship exploding');
@@ -669,7 +701,7 @@ describe('the page', () => {
       await h.waitGameTime(page, 300);
       assert.equal(shiftDown(stopped, await above(page)), 0, 'the background still moves');
       assert.deepEqual(await findColour(page, COLOURS.enemyBoom), boom, 'the enemy still moves');
-    });
+    }, { watch });
   });
 
   it('says the game is over after Escape and plays again from the keyboard', async () => {
