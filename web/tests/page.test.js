@@ -351,8 +351,11 @@ describe('a large background', () => {
   const cases = [
     { name: 'decoded in the worker, with the exact colours of its file', without: [],
       posted: [bg], ahead: [bg] },
+    // The worker's script is missing: the page hears so when its load fails,
+    // which may be after the game handed it the background (then the worker
+    // fails it, and the game decodes it itself all the same).
     { name: 'decoded by the game itself when there is no worker, with the same colours',
-      without: ['jogo-decoder.js'], posted: [] },
+      without: ['jogo-decoder.js'], posted: [], orPosted: [bg] },
     { name: 'a palette one, which the worker decodes when the game asks, with the same colours',
       data: paletted, without: [], posted: [paletted['img/bg.png'].length],
       ahead: [paletted['img/bg.png'].length] },
@@ -366,7 +369,9 @@ describe('a large background', () => {
         const { top, greys } = await backgroundTop(page, 3000);
         assert.notEqual(top, null, `canvas rows not background rows: ${greys.slice(0, 12)}`);
         const seen = await page.evaluate(() => window.jogoSeen);
-        assert.deepEqual(seen.posted, c.posted);
+        if (!(c.orPosted && JSON.stringify(seen.posted) === JSON.stringify(c.orPosted))) {
+          assert.deepEqual(seen.posted, c.posted);
+        }
         // The page hands the background to the worker as soon as the stage is
         // here, to decode while the game starts.
         if (c.ahead) {
