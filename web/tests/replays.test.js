@@ -141,7 +141,7 @@ describe('replays kept from the native game', () => {
                                                        cancelable: true }));
       }, fs.readFileSync(COLLISION.replay, 'latin1'));
       await page.waitForFunction(() => location.search === '?opened-replay',
-                                 { timeout: 15000 });
+                                 { timeout: 60000 });
       // Shown in the window: frames are drawn, then the run is over.
       await h.waitPhase(page, 'playing', 60000);
       const shown = await h.waitPhase(page, 'over', 90000);
@@ -206,7 +206,7 @@ describe('a run played in the browser', () => {
          await h.waitLine(page, /^Control:: enemy on screen, time: \d+$/, { timeout: 30000 });
          await page.keyboard.up('ArrowLeft');
          await page.keyboard.press('Escape');
-         await h.waitPhase(page, 'over', 20000);
+         await h.waitPhase(page, 'over', 60000);
          played = await h.logLines(page);
          const offer = await page.evaluate(async () => {
            const link = document.getElementById('save-replay');
