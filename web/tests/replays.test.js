@@ -142,10 +142,12 @@ describe('replays kept from the native game', () => {
       }, fs.readFileSync(COLLISION.replay, 'latin1'));
       await page.waitForFunction(() => location.search === '?opened-replay',
                                  { timeout: 60000 });
-      // Shown in the window: frames are drawn, then the run is over.
-      await h.waitPhase(page, 'playing', 60000);
+      // Shown in the window: frames are drawn, then the run is over (the
+      // page's phases as they came, however quickly the test looks).
       const shown = await h.waitPhase(page, 'over', 90000);
       assert.match(shown, /Replay over/);
+      const phases = await page.evaluate(() => window.jogoPhases);
+      assert.ok(phases.playing < phases.over, `phases shown: ${JSON.stringify(phases)}`);
       const { lines, summary } = await playedLines(page);
       assert.match(summary, /^Replay:: collision\.replay: 1131 frames, \d+ lines as recorded$/);
       // Its pace, against the recording's own clock in the same run: a frame
