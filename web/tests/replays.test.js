@@ -82,6 +82,33 @@ function watchPhases() {
   }).observe(document, { attributes: true, subtree: true, attributeFilter: ['data-phase'] });
 }
 
+// Waits until the page, loaded again at ?opened-replay, is over; returns
+// its overlay's text. Asked afresh each time, of whichever page is there
+// then, so that a wait begun as the page reloads is never left on the one
+// that went; a timeout says what the page showed.
+async function overAfterReload(page, timeout) {
+  const deadline = Date.now() + timeout;
+  let seen = 'nothing yet';
+  for (;;) {
+    try {
+      seen = await page.evaluate(() => ({
+        search: location.search, phase: document.body && document.body.dataset.phase,
+        overlay: document.getElementById('overlay') && document.getElementById('overlay').innerText,
+      }));
+      if (seen.search === '?opened-replay' && seen.phase === 'over') {
+        return seen.overlay;
+      }
+    } catch (error) {
+      seen = `no page to ask (${error.message})`; // between the two pages
+    }
+    if (Date.now() > deadline) {
+      throw new Error(`the replay's page not over at ?opened-replay after ${timeout} ms; ` +
+                      `it shows ${JSON.stringify(seen)}`);
+    }
+    await new Promise((resolve) => setTimeout(resolve, 100));
+  }
+}
+
 // The ticks of a replay's frames, in order.
 function frameTicks(text) {
   return Array.from(text.matchAll(/^frame (\d+) \d+$/gm), (m) => Number(m[1]));
@@ -134,17 +161,16 @@ describe('replays kept from the native game', () => {
     const page = await openOn(COLLISION, '', {}, watchPhases);
     try {
       await h.waitPhase(page, 'playing', 60000);
+      // The page keeps the replay and loads itself again to play it.
       await page.evaluate((text) => {
         const transfer = new DataTransfer();
         transfer.items.add(new File([text], 'collision.replay'));
         document.dispatchEvent(new DragEvent('drop', { dataTransfer: transfer, bubbles: true,
                                                        cancelable: true }));
       }, fs.readFileSync(COLLISION.replay, 'latin1'));
-      await page.waitForFunction(() => location.search === '?opened-replay',
-                                 { timeout: 60000 });
       // Shown in the window: frames are drawn, then the run is over (the
       // page's phases as they came, however quickly the test looks).
-      const shown = await h.waitPhase(page, 'over', 90000);
+      const shown = await overAfterReload(page, 90000);
       assert.match(shown, /Replay over/);
       const phases = await page.evaluate(() => window.jogoPhases);
       assert.ok(phases.playing < phases.over, `phases shown: ${JSON.stringify(phases)}`);
@@ -154,9 +180,9 @@ describe('replays kept from the native game', () => {
       // is never played before its time since the first has come, so the
       // run takes its recorded time at least (a slow machine may take
       // longer); and the frames that are due are played one after another,
-      // a frame shown for several played (recorded at about 350 frames a
-      // second, it would take six times as long one a screen's frame), not
-      // one each.
+      // one frame shown for several played, not one each (recorded at about
+      // 350 frames a second, the run would take six times as long played
+      // one a screen's frame).
       const ticks = frameTicks(fs.readFileSync(COLLISION.replay, 'latin1'));
       const recordedMs = ticks[ticks.length - 1] - ticks[0];
       const pace = await page.evaluate(() => ({ shown: window.jogoPage.stats.frames,

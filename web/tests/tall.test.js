@@ -45,6 +45,29 @@ function safariCanvases(mode, limit) {
   }
 }
 
+// Runs in the page before its scripts: looks at the canvas at each of the
+// page's frames until an opaque pixel of exactly `rgb` shows, then notes it
+// in `window.jogoSeen[name]`. The stage's enemy crosses the screen in a few
+// seconds of the game's clock: seen as it goes, however slowly the test
+// looks.
+function watchColour(name, [r, g, b]) {
+  window.jogoSeen = window.jogoSeen || {};
+  const look = () => {
+    const canvas = document.getElementById('canvas');
+    if (canvas && document.body.dataset.phase === 'playing') {
+      const data = canvas.getContext('2d').getImageData(0, 0, 800, 600).data;
+      for (let i = 0; i < data.length; i += 4) {
+        if (data[i] === r && data[i + 1] === g && data[i + 2] === b && data[i + 3] === 255) {
+          window.jogoSeen[name] = true;
+          return;
+        }
+      }
+    }
+    requestAnimationFrame(look);
+  };
+  requestAnimationFrame(look);
+}
+
 // The test stage with a background `width` x `height`, each row one grey
 // (rowGrey), zipped as a player would share it.
 function tallZip(width, height) {
@@ -99,7 +122,8 @@ describe('a background over Safari\'s canvas limit', () => {
     it(`plays ${c.name}, its own rows on screen`, async () => {
       const url = session.server.site(null, { extra: { 'tall.zip': tallZip(c.width, c.height) } });
       const page = await h.openGame(session.browser, `${url}?stage=tall.zip`, {
-        watch: `(${safariCanvases})(${JSON.stringify(c.mode)}, ${SAFARI_CANVAS})`,
+        watch: `(${safariCanvases})(${JSON.stringify(c.mode)}, ${SAFARI_CANVAS}); ` +
+               `(${watchColour})('enemy', ${JSON.stringify(COLOURS.enemy.slice(0, 3))});`,
       });
       try {
         await h.waitPhase(page, 'playing', 90000);
@@ -125,7 +149,13 @@ describe('a background over Safari\'s canvas limit', () => {
         assert.notEqual(later.top, null,
                         `canvas rows not background rows: ${later.greys.slice(0, 12)}`);
         assert.ok(later.top < first.top, `no scroll: row ${first.top}, then ${later.top}`);
-        await showsColour(page, COLOURS.enemy.slice(0, 3), 'enemy');
+        try {
+          await page.waitForFunction(() => window.jogoSeen.enemy === true,
+                                     { timeout: 60000, polling: 100 });
+        } catch (error) {
+          throw new Error(`no enemy (${COLOURS.enemy.slice(0, 3)}) on the canvas at any frame ` +
+                          `in 60 s; the log:\n${(await h.logLines(page)).join('\n')}`);
+        }
         const largest = await page.evaluate(() => window.jogoCanvases.largest);
         assert.ok(largest <= SAFARI_CANVAS, `a canvas of ${largest} pixels was made`);
         assert.deepEqual(h.pageErrors(page), []);
