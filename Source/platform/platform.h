@@ -34,9 +34,11 @@ void pauseFrameLoop(int ms);
 // once. In the browser the page hears of it (Module.onLoadingProgress) and,
 // once the game has worked about a frame's time since the page last ran, the
 // page runs before the game goes on, so it stays alive and its loading bar
-// moves. There the build unwinds and resumes the game around that wait, as
-// for yieldFrame: it must be reached from the game's entry through direct
-// calls only (no virtual call, no std::function on the way).
+// moves (at every step while a test holds it, Module.holdLoadingStep, so
+// that the test sees each step whatever the machine's speed). There the
+// build unwinds and resumes the game around that wait, as for yieldFrame: it
+// must be reached from the game's entry through direct calls only (no
+// virtual call, no std::function on the way).
 void loadingStep(int done, int total);
 
 // The stage has just ended: the tick in which its scroll reached the top of

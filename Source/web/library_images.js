@@ -48,11 +48,17 @@ mergeInto(LibraryManager.library, {
     };
   },
 
-  // The game's wait for it (platform.cpp, loadingStep).
+  // The game's wait for it (platform.cpp, loadingStep); and, when the page
+  // holds the game at each step (Module.holdLoadingStep, a test's), for the
+  // promise that hold gives, so that a test sees the page in every step.
   letPageRun__deps: ['$jogoPageRuns'],
   letPageRun__sig: 'v',
   letPageRun: function() {
-    return Asyncify.handleAsync(jogoPageRuns);
+    return Asyncify.handleAsync(async function() {
+      await jogoPageRuns();
+      var hold = Module['holdLoadingStep'];
+      if (hold) await hold();
+    });
   },
 
   // A new surface holding the pixels of `from` (its size, format and flags),

@@ -68,12 +68,16 @@ void pauseFrameLoop(int /*ms*/) {
     waitForPageToPaint();
 }
 
-// The page's side of a loading step: it shows `done` of `total`.
+// The page's side of a loading step: it shows `done` of `total`. True when
+// the page holds the game at each step (Module.holdLoadingStep, which only a
+// test sets, to look at the page in every step whatever the machine's speed):
+// then the page runs before the game goes on, however short the work was.
 // clang-format off
-EM_JS(void, showLoadingProgress, (int done, int total), {
+EM_JS(int, showLoadingProgress, (int done, int total), {
     if (Module["onLoadingProgress"]) {
         Module["onLoadingProgress"](done, total);
     }
+    return Module["holdLoadingStep"] ? 1 : 0;
 });
 // clang-format on
 
@@ -91,8 +95,8 @@ double pageRanAt = 0.0;
 } // namespace
 
 void loadingStep(int done, int total) {
-    showLoadingProgress(done, total);
-    if (emscripten_get_now() - pageRanAt >= kLoadingSliceMs) {
+    const bool held = showLoadingProgress(done, total) != 0;
+    if (held || emscripten_get_now() - pageRanAt >= kLoadingSliceMs) {
         letPageRun();
         pageRanAt = emscripten_get_now();
     }

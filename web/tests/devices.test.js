@@ -33,6 +33,15 @@ async function withGame(data, viewport, body, site = session.server) {
   }
 }
 
+// Waits until the game has drawn two frames more, the second begun after
+// the keys or touches sent so far, or has ended: what they did has shown.
+async function ranOrEnded(page, timeout = 20000) {
+  const frames = await page.evaluate(() => window.jogoPage.stats.frames);
+  await page.waitForFunction((n) => document.body.dataset.phase !== 'playing' ||
+                                    window.jogoPage.stats.frames >= n + 2,
+                             { timeout, polling: 50 }, frames);
+}
+
 async function waitShip(page, test, what, timeout = 10000) {
   const end = Date.now() + timeout;
   let box = null;
@@ -70,6 +79,25 @@ function helpLine(page) {
   return page.evaluate(() => {
     const help = document.getElementById('help');
     return getComputedStyle(help).display === 'none' ? null : help.textContent;
+  });
+}
+
+// Runs in the page before its scripts: every text the help line has had, in
+// order, each with the count of frames the game had drawn then.
+function followHelp() {
+  window.helpSaid = [];
+  document.addEventListener('DOMContentLoaded', () => {
+    const help = document.getElementById('help');
+    const note = () => {
+      const last = window.helpSaid[window.helpSaid.length - 1];
+      if (!last || last[0] !== help.textContent) {
+        window.helpSaid.push([help.textContent,
+                              window.jogoPage ? window.jogoPage.stats.frames : 0]);
+      }
+    };
+    note();
+    new MutationObserver(note).observe(help, { childList: true, characterData: true,
+                                               subtree: true });
   });
 }
 
@@ -115,10 +143,12 @@ describe('on a phone', TOUCH, () => {
       await fingers(page, cdp, [[-0.7, 0]]);
       const left = await waitShip(page, (b) => b[0] <= home[0] - 100, 'the ship 100 px left');
       await fingers(page, cdp, []);
-      await h.animationFrames(page, 3);
+      // Once the game has run a frame begun after the lift, then a third of
+      // a second of its clock: a steered ship would move a hundred pixels.
+      await h.waitGameTime(page, 1);
       const still = await h.colourBox(page, COLOURS.ship.slice(0, 3));
       assert.ok(still[0] <= left[0], 'the ship went back');
-      await h.animationFrames(page, 10);
+      await h.waitGameTime(page, 300);
       assert.deepEqual(await h.colourBox(page, COLOURS.ship.slice(0, 3)), still,
                        'the ship moves with no finger down');
 
@@ -130,15 +160,16 @@ describe('on a phone', TOUCH, () => {
       await fingers(page, cdp, []);
 
       await page.tap('#end');
-      const text = await h.waitPhase(page, 'over', 5000);
+      const text = await h.waitPhase(page, 'over', 20000);
       assert.match(text, /Game over/);
     });
   });
 });
 
 describe('how to play', () => {
-  // A ship as wide as the canvas: the enemy cannot miss it.
-  const crash = stage({ shipSize: [800, 20], enemies: [200] });
+  // A ship as large as the canvas: the enemy meets it in its first frame on
+  // the canvas, however far it falls in a frame.
+  const crash = stage({ shipSize: [800, 600], enemies: [200] });
   const cases = [
     { name: 'desktop', viewport: DESKTOP, how: /Arrow keys steer.*Escape ends/,
       after: /press Escape to end the game/ },
@@ -148,13 +179,17 @@ describe('how to play', () => {
   for (const c of cases) {
     const title = `${c.name}: says the controls, and after a collision how to end the game`;
     it(title, c.options || {}, async () => {
-      await withGame(crash, c.viewport, async (page) => {
+      await withGame(crash, { ...c.viewport, watch: followHelp }, async (page) => {
         await h.waitPhase(page, 'playing');
-        assert.match(await helpLine(page), c.how);
-        await h.waitLine(page, /^Control:: NPC\/PC collision$/, { timeout: 10000 });
+        await h.waitLine(page, /^Control:: NPC\/PC collision$/, { timeout: 20000 });
         await page.waitForFunction((source) => new RegExp(source).test(
-          document.getElementById('help').textContent), { timeout: 5000 }, c.after.source);
+          document.getElementById('help').textContent), { timeout: 20000 }, c.after.source);
         assert.match(await helpLine(page), c.after);
+        // The controls were said first, until the collision.
+        const said = (await page.evaluate(() => window.helpSaid)).map(([text]) => text);
+        const how = said.findIndex((text) => c.how.test(text));
+        assert.ok(how >= 0 && how < said.findIndex((text) => c.after.test(text)),
+                  `the help line said ${JSON.stringify(said)}`);
       });
     });
   }
@@ -166,18 +201,18 @@ describe('fullscreen', () => {
        await withGame(stage(), DESKTOP, async (page) => {
          await h.waitPhase(page, 'playing');
          await page.click('#fullscreen');
-         await page.waitForFunction(() => document.fullscreenElement !== null, { timeout: 5000 });
+         await page.waitForFunction(() => document.fullscreenElement !== null, { timeout: 20000 });
          // Headless Chromium hands Escape to the page: it leaves fullscreen.
          await page.keyboard.press('Escape');
-         await page.waitForFunction(() => document.fullscreenElement === null, { timeout: 5000 });
-         await h.animationFrames(page, 10);
+         await page.waitForFunction(() => document.fullscreenElement === null, { timeout: 20000 });
+         await ranOrEnded(page);
          assert.equal(await page.evaluate(() => document.body.dataset.phase), 'playing',
                       'Escape in fullscreen ended the game');
 
          await page.keyboard.press('f');
-         await page.waitForFunction(() => document.fullscreenElement !== null, { timeout: 5000 });
+         await page.waitForFunction(() => document.fullscreenElement !== null, { timeout: 20000 });
          await page.keyboard.press('f');
-         await page.waitForFunction(() => document.fullscreenElement === null, { timeout: 5000 });
+         await page.waitForFunction(() => document.fullscreenElement === null, { timeout: 20000 });
          assert.equal(await page.evaluate(() => document.body.dataset.phase), 'playing');
        });
      });
@@ -194,18 +229,26 @@ describe('a hidden page', () => {
   }
 
   it('stops the stage while hidden, then resumes it where it was', async () => {
-    const first = 3000;
+    // Hidden for longer than the enemy's time is away: counted, the hidden
+    // time would bring it out at once when the page shows again.
+    const first = 4000;
+    const hiddenFor = 6000;
     await withGame(stage({ enemies: [first] }), DESKTOP, async (page) => {
       await h.waitPhase(page, 'playing');
       await setHidden(page, true);
-      await h.animationFrames(page, 2); // the frame under way when it hid
+      // The game looks at the page's visibility as each animation frame
+      // comes: two frames on, it waits for the page to show again.
+      await h.animationFrames(page, 2);
       const frames = await page.evaluate(() => window.jogoPage.stats.frames);
       const strip = await h.rowHashes(page, 0, 0, 150, 400);
+      assert.equal((await h.logLines(page)).filter((l) => /enemy on screen/.test(l)).length, 0,
+                   'the enemy came out before the page was hidden: too late to tell');
 
-      // About four seconds of the browser's frames: past the enemy's time.
-      const hiddenFrom = Date.now();
-      await h.animationFrames(page, 240);
-      assert.ok(Date.now() - hiddenFrom > first, 'too short a wait to tell');
+      // The page's clock, not its frames: a hidden page's frames may come
+      // slowly or not at all.
+      const hiddenAt = await page.evaluate(() => performance.now());
+      await page.waitForFunction((at, ms) => performance.now() - at >= ms,
+                                 { timeout: hiddenFor + 30000, polling: 100 }, hiddenAt, hiddenFor);
       assert.equal(await page.evaluate(() => window.jogoPage.stats.frames), frames,
                    'the game drew frames while hidden');
       assert.deepEqual(await h.rowHashes(page, 0, 0, 150, 400), strip, 'the scenery moved');
@@ -213,22 +256,29 @@ describe('a hidden page', () => {
                    'an enemy came out while hidden');
 
       await setHidden(page, false);
-      await page.waitForFunction((n) => window.jogoPage.stats.frames > n + 2,
-                                 { timeout: 5000 }, frames);
-      // The scenery goes on from where it stopped, not four seconds on (200
-      // rows at 20 ms a row): up to 120 rows on leaves a slow renderer
-      // (WebKitGTK draws 5 to 9 frames a second) its few frames and the read.
+      const shownAt = await page.evaluate(() => performance.now());
+      await page.waitForFunction((n) => window.jogoPage.stats.frames > n,
+                                 { timeout: 20000, polling: 50 }, frames);
+      // The scenery goes on from where it stopped (a row each 20 ms of the
+      // game's clock), not from where the hidden time would have taken it:
+      // it moved less than the time since the page showed and half the
+      // hidden time, however long the look took.
       const later = await h.rowHashes(page, 0, 0, 150, 400);
+      const since = (await page.evaluate(() => performance.now())) - shownAt;
       let shift = null;
-      for (let d = 0; d < 120 && shift === null; d++) {
+      for (let d = 0; d < later.length && shift === null; d++) {
         if (later.slice(d).every((hash, y) => hash === strip[y])) {
           shift = d;
         }
       }
       assert.notEqual(shift, null, 'the scenery jumped on');
+      assert.ok(shift * 20 < since + hiddenFor / 2,
+                `the scenery moved ${shift} rows in the ${Math.round(since)} ms since it showed`);
+      // Out at its time on the game's clock, give or take its frame: with
+      // the hidden time counted, it would be out at 6000 ms at least.
       const { match } = await h.waitLine(page, /^Control:: enemy on screen, time: (\d+)$/,
-                                         { timeout: first + 5000 });
-      assert.ok(Number(match[1]) < first + 1000, `${match[0]}: the hidden time counted`);
+                                         { timeout: first + 20000 });
+      assert.ok(Number(match[1]) < hiddenFor, `${match[0]}: the hidden time counted`);
     });
   });
 });
@@ -292,9 +342,9 @@ describe('the page', () => {
   it('ends the game on Escape with no error thrown into the page', async () => {
     await withGame(stage(), DESKTOP, async (page) => {
       await h.waitPhase(page, 'playing');
-      await h.animationFrames(page, 5);
+      await h.waitGameTime(page, 1);
       await page.keyboard.press('Escape');
-      await h.waitPhase(page, 'over', 5000);
+      await h.waitPhase(page, 'over', 20000);
     });
   });
 
@@ -302,7 +352,7 @@ describe('the page', () => {
     const page = await h.openGame(session.browser, `file://${path.join(h.WEB_DIR, 'index.html')}`,
                                   DESKTOP);
     try {
-      const text = await h.waitPhase(page, 'failed', 5000);
+      const text = await h.waitPhase(page, 'failed', 20000);
       assert.match(text, /needs a web server/);
       assert.match(text, /make web-serve/);
       assert.match(text, /python3 -m http\.server/);
@@ -356,7 +406,7 @@ async function shownControls(page, selectors) {
 async function ownStage(viewport) {
   const url = session.server.site(null, { extra: { 'mine.zip': stageZip({ enemies: [25000] }) } });
   const page = await h.openGame(session.browser, `${url}?stage=mine.zip`, viewport);
-  await h.waitPhase(page, 'playing', 30000);
+  await h.waitPhase(page, 'playing', 60000);
   return page;
 }
 
@@ -440,25 +490,27 @@ describe('nothing covers the game', () => {
         end: (page) => page.tap('#end') },
     ];
     for (const c of h.casesHere(t, cases)) {
-      await withGame(short, c.viewport, async (page) => {
+      await withGame(short, { ...c.viewport, watch: followHelp }, async (page) => {
         await h.waitPhase(page, 'playing');
-        assert.doesNotMatch(await helpLine(page), /Stage over/, `${c.name}: said at once`);
         await page.waitForFunction(() => /Stage over/.test(document.getElementById('help')
                                                              .textContent),
-                                   { timeout: 15000, polling: 50 });
+                                   { timeout: 20000, polling: 50 });
         assert.match(await helpLine(page), c.says, c.name);
+        // Said once the game had played a while (two seconds of scroll), not
+        // from its start.
+        const said = await page.evaluate(() => window.helpSaid);
+        const ended = said.find(([text]) => /Stage over/.test(text));
+        assert.ok(ended[1] >= 2, `${c.name}: said at once: ${JSON.stringify(said)}`);
         // The game goes on: the ship flies up and out of sight, frames still come.
         const end = Date.now() + 10000;
         while (await h.colourBox(page, COLOURS.ship.slice(0, 3)) !== null) {
           assert.ok(Date.now() < end, `${c.name}: the ship is still on screen`);
           await h.animationFrames(page, 2);
         }
-        const frames = await page.evaluate(() => window.jogoPage.stats.frames);
-        await page.waitForFunction((n) => window.jogoPage.stats.frames > n + 5,
-                                   { timeout: 5000 }, frames);
+        await h.waitGameTime(page, 200);
         assert.equal(await page.evaluate(() => document.body.dataset.phase), 'playing', c.name);
         await c.end(page);
-        const over = await h.waitPhase(page, 'over', 5000);
+        const over = await h.waitPhase(page, 'over', 20000);
         assert.match(over, /Play again/, c.name);
         assert.match(over, /Save the replay/, c.name);
       });
@@ -512,7 +564,7 @@ describe('safe areas', h.onlyIn(['chromium'], 'a notch\'s insets are emulated in
         await page.waitForFunction((s) => {
           const r = document.getElementById('canvas').getBoundingClientRect();
           return r.left >= s.left - 0.5 && r.top >= s.top - 0.5 && r.bottom <= s.bottom + 0.5;
-        }, { timeout: 5000 }, safe);
+        }, { timeout: 20000 }, safe);
         const shown = await shownControls(page, ['#canvas', '#pad', '#end', '#fullscreen',
                                                  '#stage-bar', '#log', '#help']);
         for (const [sel, b] of Object.entries(shown)) {
@@ -546,26 +598,26 @@ describe('offline from the first visit', () => {
          fs.writeFileSync(path.join(dir, 'stage.zip'), stageZip());
          const page = await h.openGame(session.browser, `${url}?stage=stage.zip`, DESKTOP);
          try {
-           await h.waitPhase(page, 'playing', 30000);
+           await h.waitPhase(page, 'playing', 60000);
            assert.match(await summary(page), /, no enemies|, 0 enemies/);
            // The worker, new with this visit, keeps the stage the page fetched before it.
            await page.waitForFunction(() => caches.match('stage.zip').then((r) => r !== undefined),
-                                      { timeout: 30000, polling: 200 });
+                                      { timeout: 60000, polling: 200 });
 
            await own.halt();
            await page.reload();
-           await h.waitPhase(page, 'playing', 30000);
+           await h.waitPhase(page, 'playing', 60000);
            assert.match(await summary(page), /, no enemies|, 0 enemies/, 'offline');
 
            // Back online with an update of the stage: the update plays, then offline too.
            await relisten();
            fs.writeFileSync(path.join(dir, 'stage.zip'), stageZip({ enemies: [25000] }));
            await page.reload();
-           await h.waitPhase(page, 'playing', 30000);
+           await h.waitPhase(page, 'playing', 60000);
            assert.match(await summary(page), /, 1 enemy, /, 'online after the update');
            await own.halt();
            await page.reload();
-           await h.waitPhase(page, 'playing', 30000);
+           await h.waitPhase(page, 'playing', 60000);
            assert.match(await summary(page), /, 1 enemy, /, 'offline after the update');
            assert.deepEqual(h.pageErrors(page), []);
          } finally {

@@ -55,6 +55,13 @@ function onlyIn(engines, why) {
   return engines.includes(ENGINE) ? {} : { skip: `not in ${ENGINE}: ${why}` };
 }
 
+// Where a failing test leaves what shows why (a screenshot of each page it
+// had open, the game's lines, the page's console), in a folder of its own
+// named after the engine and the test: build/test-failures/ in the source
+// tree, or JOGO_TEST_FAILURES.
+const FAILURES_DIR = path.resolve(process.env.JOGO_TEST_FAILURES ||
+                                  path.join(SOURCE_DIR, 'build', 'test-failures'));
+
 // The test servers running, by their address, so that a WebDriver page's
 // scripts can be put into the pages its site serves.
 const SERVERS = new Map();
@@ -91,6 +98,7 @@ class Server {
     this.gzipSites = new Set(); // sites whose files go out gzip-compressed when asked
     this.gzipped = new Map(); // file -> { mtimeMs, body } compressed once
     this.sent = new Map(); // site name -> [[file, bytes as sent], ...]
+    this.holds = new Map(); // 'site/file' -> the hold on that file (hold())
     this.server = http.createServer((request, response) => this.serve(request, response));
   }
 
@@ -162,6 +170,25 @@ class Server {
     }, link.latency);
   }
 
+  // Holds the site's `file` (its name below the site) part way: each
+  // response for it sends its first `bytes` (half the body unless said),
+  // then waits until `release()`, whatever the machine's speed. `sent` resolves
+  // when the first part of a response has gone out. A server that stops ends
+  // what it holds.
+  hold(site, file, { bytes } = {}) {
+    let release;
+    const released = new Promise((resolve) => {
+      release = resolve;
+    });
+    let sent;
+    const hold = { bytes, released, sent: new Promise((resolve) => {
+      sent = resolve;
+    }) };
+    hold.markSent = sent;
+    this.holds.set(`${site}/${file}`, hold);
+    return { release: () => release(), sent: hold.sent };
+  }
+
   // The site's files sent at `bytesPerSecond` at most, each on its own (what
   // Chromium's network emulation does, for the engines without one).
   pace(site, bytesPerSecond) {
@@ -201,6 +228,18 @@ class Server {
         this.sent.set(site, []);
       }
       this.sent.get(site).push([name.slice(site.length + 2), body.length]);
+      const hold = this.holds.get(name.slice(1));
+      if (hold) {
+        const part = Math.min(body.length, hold.bytes === undefined ? body.length >> 1
+                                                                    : hold.bytes);
+        response.write(body.subarray(0, part), () => hold.markSent());
+        hold.released.then(() => {
+          if (!response.destroyed) {
+            response.end(body.subarray(part));
+          }
+        });
+        return;
+      }
       const link = this.links.get(site);
       if (link) {
         this.sendOverLink(link, response, body);
@@ -352,8 +391,9 @@ async function launchFirefox() {
 // A private X server for a browser with no headless mode; resolves to its
 // DISPLAY and a function that stops it.
 async function startXvfb() {
-  const xvfb = spawn('Xvfb', ['-displayfd', '3', '-screen', '0', '1280x1024x24', '-nolisten',
-                              'tcp', '-noreset'], { stdio: ['ignore', 'ignore', 'pipe', 'pipe'] });
+  const xvfb = require('./webdriver').ownChild(
+    spawn('Xvfb', ['-displayfd', '3', '-screen', '0', '1280x1024x24', '-nolisten', 'tcp',
+                   '-noreset'], { stdio: ['ignore', 'ignore', 'pipe', 'pipe'] }));
   const display = await new Promise((resolve, reject) => {
     let text = '';
     let log = '';
@@ -432,6 +472,7 @@ function launchBrowser() {
 async function openGame(browser, url, { width = 1000, height = 700, bytesPerSecond,
                                         latency = 0, uploadBytesPerSecond,
                                         cpuSlowdown, touch = false, watch } = {}) {
+  await closeLeft(browser);
   const context = await browser.createBrowserContext();
   try {
     const page = await context.newPage();
@@ -472,7 +513,7 @@ async function openGame(browser, url, { width = 1000, height = 700, bytesPerSeco
       await page.evaluateOnNewDocument(watch);
     }
     await page.goto(url);
-    page.closeAll = () => context.close();
+    track(browser, page, context);
     return page;
   } catch (error) {
     // WebKitWebDriver holds one session at a time: never leave one open.
@@ -481,9 +522,142 @@ async function openGame(browser, url, { width = 1000, height = 700, bytesPerSeco
   }
 }
 
+// Gives `page` its closeAll(). Under useBrowser a test's pages stay open
+// after it closes them, until it opens its next page or ends, so that a
+// failing test's last page can still be looked at (keepEvidence); WebKit
+// holds one page at a time, and gets one. Elsewhere (the benchmarks) a page
+// closes when asked.
+function track(browser, page, context) {
+  let closing = null;
+  const close = () => {
+    closing = closing || context.close();
+    return closing;
+  };
+  if (!browser.jogoPages) {
+    page.closeAll = close;
+    return;
+  }
+  const entry = { page, close, done: false };
+  browser.jogoPages.push(entry);
+  page.closeAll = async () => {
+    entry.done = true;
+  };
+}
+
+// Closes the pages the test has done with (track).
+async function closeLeft(browser) {
+  if (!browser.jogoPages) {
+    return;
+  }
+  for (const entry of browser.jogoPages.filter((e) => e.done)) {
+    browser.jogoPages.splice(browser.jogoPages.indexOf(entry), 1);
+    await entry.close();
+  }
+}
+
+// `promise`, or after `ms` an error saying that `what` took longer.
+function within(promise, ms, what) {
+  let timer;
+  const late = new Promise((resolve, reject) => {
+    timer = setTimeout(() => reject(new Error(`${what}: no answer in ${ms} ms`)), ms);
+  });
+  return Promise.race([promise, late]).finally(() => clearTimeout(timer));
+}
+
+// A test's full name as a folder's: letters, digits, dots and dashes.
+function folderName(name) {
+  return name.replace(/[^A-Za-z0-9.]+/g, '-').replace(/^-+|-+$/g, '').slice(0, 120);
+}
+
+// Writes into `dir` what each of `pages` shows: screenshot.png, the game's
+// lines (game-lines.txt), the page's console (console.txt) and its phase,
+// address and overlay (page.txt); with more than one page, each file's name
+// starts with its page's number. Each part has a time limit of its own (a
+// page may hang): what could not be taken says why in its file.
+async function keepEvidence(pages, dir) {
+  fs.rmSync(dir, { recursive: true, force: true });
+  fs.mkdirSync(dir, { recursive: true });
+  for (const [i, page] of pages.entries()) {
+    const file = (name) => path.join(dir, pages.length > 1 ? `page${i + 1}-${name}` : name);
+    try {
+      await within(page.screenshot({ path: file('screenshot.png') }), 20000, 'the screenshot');
+    } catch (error) {
+      fs.writeFileSync(file('screenshot.txt'), `no screenshot: ${error.message}\n`);
+    }
+    let lines;
+    try {
+      lines = (await within(logLines(page), 10000, 'the game\'s lines')).join('\n');
+    } catch (error) {
+      lines = `the game's lines could not be read: ${error.message}`;
+    }
+    fs.writeFileSync(file('game-lines.txt'), `${lines}\n`);
+    let state;
+    try {
+      state = await within(page.evaluate(() => [
+        `address: ${location.href}`, `phase: ${document.body && document.body.dataset.phase}`,
+        `overlay: ${(document.getElementById('overlay') || {}).innerText}`].join('\n')),
+                           10000, 'the page\'s state');
+    } catch (error) {
+      state = `the page's state could not be read: ${error.message}`;
+    }
+    fs.writeFileSync(file('page.txt'), `${state}\n`);
+    fs.writeFileSync(file('console.txt'), `${(page.consoleLines || []).join('\n')}\n`);
+  }
+}
+
+// After each test of a file that uses useBrowser: when it failed, what its
+// pages show goes into a folder named after it, and its message names that
+// folder; then its pages close.
+async function afterTest(browser, t) {
+  const entries = browser ? browser.jogoPages.splice(0) : [];
+  if (t.passed === false && entries.length > 0) {
+    const dir = path.join(FAILURES_DIR, folderName(`${ENGINE}-${t.fullName || t.name}`));
+    let said = `what the page showed: ${dir}`;
+    try {
+      await keepEvidence(entries.map((e) => e.page), dir);
+    } catch (error) {
+      said = `what the page showed could not be written to ${dir}: ${error.message}`;
+    }
+    const error = t.error && (t.error.cause || t.error);
+    if (error && typeof error === 'object') {
+      try {
+        error.message = `${error.message}\n${said}`;
+      } catch (e) {
+        // A message that cannot change: the diagnostic says it.
+      }
+    }
+    t.diagnostic(said);
+  }
+  for (const entry of entries) {
+    await entry.close().catch(() => {});
+  }
+}
+
+// Waits until the game has drawn frames over `ms` more of its clock (the
+// page's time, which the game's tick follows), two frames at least; a
+// timeout says how far it got.
+async function waitGameTime(page, ms, timeout = 15000) {
+  const from = await page.evaluate(() => ({ frames: window.jogoPage.stats.frames,
+                                            at: performance.now() }));
+  try {
+    await page.waitForFunction((n, at, span) => {
+      const stats = window.jogoPage.stats;
+      return stats.frames >= n + 2 && stats.frameAt[stats.frameAt.length - 1] - at >= span;
+    }, { timeout, polling: 50 }, from.frames, from.at, ms);
+  } catch (error) {
+    const seen = await page.evaluate((at) => {
+      const stats = window.jogoPage.stats;
+      return `${stats.frames} frames, the last ${Math.round(
+        stats.frameAt[stats.frameAt.length - 1] - at)} ms on`;
+    }, from.at);
+    throw new Error(`the game did not draw ${ms} ms on (from frame ${from.frames}) in ` +
+                    `${timeout} ms; it drew ${seen}`);
+  }
+}
+
 // Waits until the page is in `phase` (loading, playing, over, failed) and
 // returns the overlay's text; a timeout says what the page showed instead.
-async function waitPhase(page, phase, timeout = 30000) {
+async function waitPhase(page, phase, timeout = 60000) {
   try {
     await page.waitForFunction((want) => document.body.dataset.phase === want,
                                { timeout, polling: 50 }, phase);
@@ -503,7 +677,7 @@ function logLines(page) {
 }
 
 // Waits until a line of the game log matches `pattern`; returns its index and match.
-async function waitLine(page, pattern, { timeout = 10000, from = 0 } = {}) {
+async function waitLine(page, pattern, { timeout = 20000, from = 0 } = {}) {
   try {
     const handle = await page.waitForFunction((source, flags, start) => {
       const rows = document.querySelectorAll('#log-lines > div');
@@ -577,8 +751,11 @@ function pageErrors(page) {
 // For a test file: a server and a browser started before its tests (the
 // built game checked first) and stopped after them, as `session.server` and
 // `session.browser`.
-function useBrowser({ before, after }) {
+//
+// A failing test's pages are looked at before they close: see afterTest.
+function useBrowser({ before, after, afterEach = require('node:test').afterEach }) {
   const session = { server: null, browser: null };
+  afterEach((t) => afterTest(session.browser, t));
   before(async () => {
     for (const file of ['index.html', 'jogo.js', 'jogo.wasm', 'jogo.data']) {
       if (!fs.existsSync(path.join(WEB_DIR, file))) {
@@ -588,9 +765,13 @@ function useBrowser({ before, after }) {
     session.server = new Server();
     await session.server.start();
     session.browser = await launchBrowser();
+    session.browser.jogoPages = [];
   });
   after(async () => {
     if (session.browser) {
+      for (const entry of session.browser.jogoPages.splice(0)) {
+        await entry.close().catch(() => {});
+      }
       await session.browser.close();
     }
     if (session.server) {
@@ -604,5 +785,5 @@ module.exports = {
   ENGINE, ENGINES, TOUCH, onlyIn, casesHere, launchChromium,
   useBrowser, pageErrors,
   SOURCE_DIR, WEB_DIR, Server, launchBrowser, openGame, waitPhase, logLines, waitLine,
-  rowHashes, colourBox, animationFrames, packData,
+  rowHashes, colourBox, animationFrames, waitGameTime, packData, FAILURES_DIR, keepEvidence,
 };

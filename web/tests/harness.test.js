@@ -87,6 +87,35 @@ describe('the test server', () => {
        }
      });
 
+  it('holds a file part way until the test lets it go, then sends the rest', async () => {
+    const body = Buffer.from(Array.from({ length: 5000 }, (_, i) => i % 251));
+    const url = session.server.site(null, { extra: { 'a.bin': body } });
+    const site = new URL(url).pathname.split('/')[1];
+    const cases = [{ name: 'half unless said', bytes: undefined, first: 2500 },
+                   { name: 'as many bytes as said', bytes: 100, first: 100 },
+                   { name: 'nothing', bytes: 0, first: 0 }];
+    for (const c of cases) {
+      const held = session.server.hold(site, 'a.bin', { bytes: c.bytes });
+      const parts = [];
+      let released = false;
+      const got = new Promise((resolve, reject) => {
+        http.get(new URL('a.bin', url).href, (response) => {
+          response.on('data', (part) => parts.push([released, part]));
+          response.on('end', resolve);
+        }).on('error', reject);
+      });
+      await held.sent;
+      // Whatever came before the release is the first part exactly.
+      await new Promise((resolve) => setImmediate(resolve));
+      released = true;
+      held.release();
+      await got;
+      const before = Buffer.concat(parts.filter(([r]) => !r).map(([, p]) => p));
+      assert.ok(before.length <= c.first, `${c.name}: ${before.length} bytes before the release`);
+      assert.deepEqual(Buffer.concat(parts.map(([, p]) => p)), body, c.name);
+    }
+  });
+
   it('puts a site\'s own script first into its pages, and only its own', async () => {
     const page = '<!doctype html><html><head><title>t</title></head><body></body></html>';
     const mine = tinySite(page);
@@ -123,11 +152,21 @@ describe(`the ${h.ENGINE} driver`, () => {
         });
         Promise.reject(new Error('rejected'));
         Promise.reject('taken');
+        // Thrown after all the others: once it is reported, so are they.
+        setTimeout(() => setTimeout(() => {
+          throw new Error('last');
+        }));
       });
-      await h.animationFrames(page, 5);
+      const end = Date.now() + 20000;
+      while (!h.pageErrors(page).some((e) => e.endsWith('last'))) {
+        assert.ok(Date.now() < end, `the last error not reported in 20 s; reported: ` +
+                                    JSON.stringify(h.pageErrors(page)));
+        // Each command brings WebDriver's pages' reports back with it.
+        await page.evaluate(() => new Promise((resolve) => setTimeout(resolve, 50)));
+      }
       const errors = h.pageErrors(page);
-      const expected = h.ENGINE === 'chromium' ? ['caught', 'rejected', 'taken', 'thrown']
-                                               : ['rejected', 'thrown'];
+      const expected = h.ENGINE === 'chromium' ? ['caught', 'last', 'rejected', 'taken', 'thrown']
+                                               : ['last', 'rejected', 'thrown'];
       assert.deepEqual(expected.map((word) => errors.filter((e) => e.endsWith(word)).length),
                        expected.map(() => 1), JSON.stringify(errors));
       assert.equal(errors.length, expected.length, JSON.stringify(errors));
@@ -151,7 +190,7 @@ describe(`the ${h.ENGINE} driver`, () => {
       await page.keyboard.up('ArrowRight');
       await page.keyboard.press('Escape');
       await page.keyboard.press('f');
-      await page.waitForFunction(() => window.keys.length >= 8, { timeout: 5000 });
+      await page.waitForFunction(() => window.keys.length >= 8, { timeout: 20000 });
       assert.deepEqual(await page.evaluate(() => window.keys),
                        ['keydown ArrowLeft 37', 'keydown ArrowRight 39', 'keyup ArrowLeft 37',
                         'keyup ArrowRight 39', 'keydown Escape 27', 'keyup Escape 27',
@@ -179,6 +218,29 @@ describe(`the ${h.ENGINE} driver`, () => {
        }
      });
 
+  it('keeps what a page shows: its screenshot, the game\'s lines, its console and state',
+     async () => {
+       const url = tinySite(`<!doctype html><html><head></head><body data-phase="playing">
+         <div id="overlay">Over it</div><div id="log-lines"><div>first line</div>
+         <div>second line</div></div>
+         <script>console.log('said in the console');</script></body></html>`);
+       const page = await h.openGame(session.browser, url);
+       const dir = fs.mkdtempSync(path.join(session.server.root, 'evidence-'));
+       try {
+         await page.waitForFunction(() => document.readyState === 'complete', { timeout: 20000 });
+         await page.evaluate(() => 0); // WebDriver's console comes back with a command
+         await h.keepEvidence([page], dir);
+         const png = fs.readFileSync(path.join(dir, 'screenshot.png'));
+         assert.equal(png.subarray(1, 4).toString(), 'PNG');
+         const read = (name) => fs.readFileSync(path.join(dir, name), 'utf8');
+         assert.equal(read('game-lines.txt'), 'first line\nsecond line\n');
+         assert.match(read('console.txt'), /said in the console/);
+         assert.match(read('page.txt'), /^address: http:.*\nphase: playing\noverlay: Over it\n$/);
+       } finally {
+         await page.closeAll();
+       }
+     });
+
   it('hands a file input the file chosen when the page opens its chooser', async () => {
        const file = path.join(session.server.root, 'chosen.txt');
        fs.writeFileSync(file, 'the chosen one');
@@ -194,7 +256,7 @@ describe(`the ${h.ENGINE} driver`, () => {
        try {
          const [chooser] = await Promise.all([page.waitForFileChooser(), page.click('#open')]);
          await chooser.accept([file]);
-         const chosen = await page.waitForFunction(() => window.chosen, { timeout: 5000 });
+         const chosen = await page.waitForFunction(() => window.chosen, { timeout: 20000 });
          assert.deepEqual(await chosen.jsonValue(), ['chosen.txt', 'the chosen one']);
        } finally {
          await page.closeAll();

@@ -65,39 +65,38 @@ async function waitScroll(page, earlier, rows, timeout = 10000) {
 
 // The runs of canvas rows holding opaque pixels of exactly `rgb`, top to
 // bottom: each with its rows, the columns it spans and its count of pixels.
-function colourBands(page, rgb) {
-  return page.evaluate(([r, g, b]) => {
-    const data = document.getElementById('canvas').getContext('2d')
-                   .getImageData(0, 0, 800, 600).data;
-    const bands = [];
-    let band = null;
-    for (let y = 0; y < 600; y++) {
-      let count = 0;
-      let left = 800;
-      let right = -1;
-      for (let x = 0; x < 800; x++) {
-        const i = 4 * (y * 800 + x);
-        if (data[i] === r && data[i + 1] === g && data[i + 2] === b && data[i + 3] === 255) {
-          count += 1;
-          left = Math.min(left, x);
-          right = Math.max(right, x);
-        }
+// Runs in the page.
+function bandsOnCanvas([r, g, b]) {
+  const data = document.getElementById('canvas').getContext('2d')
+                 .getImageData(0, 0, 800, 600).data;
+  const bands = [];
+  let band = null;
+  for (let y = 0; y < 600; y++) {
+    let count = 0;
+    let left = 800;
+    let right = -1;
+    for (let x = 0; x < 800; x++) {
+      const i = 4 * (y * 800 + x);
+      if (data[i] === r && data[i + 1] === g && data[i + 2] === b && data[i + 3] === 255) {
+        count += 1;
+        left = Math.min(left, x);
+        right = Math.max(right, x);
       }
-      if (count === 0) {
-        band = null;
-        continue;
-      }
-      if (band === null) {
-        band = { top: y, bottom: y, left, right, pixels: 0 };
-        bands.push(band);
-      }
-      band.bottom = y;
-      band.left = Math.min(band.left, left);
-      band.right = Math.max(band.right, right);
-      band.pixels += count;
     }
-    return bands;
-  }, rgb);
+    if (count === 0) {
+      band = null;
+      continue;
+    }
+    if (band === null) {
+      band = { top: y, bottom: y, left, right, pixels: 0 };
+      bands.push(band);
+    }
+    band.bottom = y;
+    band.left = Math.min(band.left, left);
+    band.right = Math.max(band.right, right);
+    band.pixels += count;
+  }
+  return bands;
 }
 
 function findColour(page, colour) {
@@ -188,61 +187,107 @@ describe('the shipped game in the browser', () => {
       // The stage clock starts when the canvas opens, not when the page did.
       const first = Math.min(...records.map((r) => Number(r[1])));
       const { match } = await h.waitLine(page, /^Control:: enemy on screen, time: (\d+)$/,
-                                         { from: index + 1, timeout: first + 10000 });
-      assert.ok(Number(match[1]) > first, match[0]);
-      assert.ok(Number(match[1]) < first + 1000, `${match[0]}: released long after its time`);
-    });
+                                         { from: index + 1, timeout: first + 20000 });
+      const time = Number(match[1]);
+      assert.ok(time > first, match[0]);
+      // Released in the first frame at its time: late by no more than that
+      // frame took (on the page's clock, from the frame before it to its
+      // end; a tenth of a second more for the work in each), however slow
+      // the frames come.
+      await page.waitForFunction(() => window.jogoPage.stats.frameAt.some(
+        (t) => t > window.jogoReleasedAt), { timeout: 20000, polling: 50 });
+      const frame = await page.evaluate(() => {
+        const at = window.jogoPage.stats.frameAt;
+        const end = at.findIndex((t) => t > window.jogoReleasedAt);
+        return end > 0 ? at[end] - at[end - 1] : null;
+      });
+      assert.notEqual(frame, null, 'no frame seen before the release');
+      assert.ok(time - first <= frame + 100,
+                `${match[0]}: released long after its time, in a frame of ${Math.round(frame)} ms`);
+    }, { watch: () => {
+      window.addEventListener('jogo-line', (event) => {
+        if (!window.jogoReleasedAt && /^Control:: enemy on screen/.test(event.detail)) {
+          window.jogoReleasedAt = performance.now();
+        }
+      });
+    } });
   });
 
   it('shows a loading bar that fills as the data downloads', async () => {
-    // About two seconds of download for the shipped data.
-    await withGame(undefined, async (page) => {
+    // The test server holds the data package half way until the page has
+    // shown it so: the download is under way when the test looks, whatever
+    // the speed.
+    const url = session.server.site(undefined);
+    const held = session.server.hold(new URL(url).pathname.split('/')[1], 'jogo.data');
+    const page = await h.openGame(session.browser, url);
+    try {
+      await held.sent;
       const seen = await page.waitForFunction(() => {
         const bar = document.getElementById('progress');
         const text = document.getElementById('detail').textContent;
         return document.body.dataset.phase === 'loading' && !bar.hidden && bar.value > 0 &&
-               bar.value < bar.max && /^[\d.]+ MB of [\d.]+ MB$/.test(text) && text;
-      }, { timeout: 20000, polling: 20 });
+               bar.value < bar.max && /^[\d.]+ MB of [\d.]+ MB$/.test(text) &&
+               [bar.value, bar.max, text];
+      }, { timeout: 20000, polling: 20 }).catch(async (error) => {
+        const shown = await page.evaluate(() => [document.body.dataset.phase,
+                                                 document.getElementById('progress').value,
+                                                 document.getElementById('detail').textContent]);
+        throw new Error(`the bar never showed the download half way (${error.message}); ` +
+                        `it shows ${JSON.stringify(shown)}`);
+      });
+      const [value, max, text] = await seen.jsonValue();
       const size = fs.statSync(path.join(h.WEB_DIR, 'jogo.data')).size;
-      assert.match(await seen.jsonValue(), new RegExp(`of ${(size / 1e6).toFixed(1)} MB$`));
+      assert.match(text, new RegExp(`of ${(size / 1e6).toFixed(1)} MB$`));
+      assert.equal(max, size, text);
+      assert.ok(value <= size >> 1, `${value} bytes shown of the ${size >> 1} sent`);
+      held.release();
       await h.waitPhase(page, 'playing');
       assert.equal(await page.evaluate(() => document.getElementById('overlay').hidden), true);
-    }, { bytesPerSecond: 1.5e6 });
+    } finally {
+      held.release();
+      await page.closeAll();
+    }
   });
 
   it('moves the loading bar through the game loading its files, with the page alive',
      async () => {
-       // What the page shows at each of its animation frames while it loads:
-       // frames come only while the game lets the page run.
+       // The page holds the game at each of its loading steps
+       // (Module.holdLoadingStep) until an animation frame has come and seen
+       // the bar: each step shows, in a frame drawn while the game loads,
+       // whatever the machine's speed.
        const watch = () => {
          window.barSeen = [];
-         const look = () => {
-           const bar = document.getElementById('progress');
-           const text = document.getElementById('detail');
-           if (bar && text && document.body.dataset.phase === 'loading') {
-             window.barSeen.push([bar.hasAttribute('value') ? bar.value : null, bar.max,
-                                  text.textContent]);
-           }
-           if (!document.body || document.body.dataset.phase === 'loading') {
-             requestAnimationFrame(look);
-           }
-         };
-         requestAnimationFrame(look);
+         let module;
+         Object.defineProperty(window, 'Module', {
+           configurable: true,
+           get: () => module,
+           set(m) {
+             if (m && m !== module && !m.holdLoadingStep) {
+               m.holdLoadingStep = () => new Promise((resolve) => requestAnimationFrame(() => {
+                 const bar = document.getElementById('progress');
+                 window.barSeen.push([bar.hasAttribute('value') ? bar.value : null, bar.max,
+                                      document.getElementById('detail').textContent,
+                                      document.body.dataset.phase, bar.hidden]);
+                 resolve();
+               }));
+             }
+             module = m;
+           },
+         });
        };
        const records = Number(tokens('data/fase1.txt')[1]);
        await withGame(undefined, async (page) => {
          await h.waitPhase(page, 'playing', 60000);
          const seen = await page.evaluate(() => window.barSeen);
-         const loading = seen.filter(([, , text]) => /^Enemies ready: /.test(text));
-         for (const [value, max, text] of loading) {
+         // From none of the enemies to all of them, each step in turn.
+         const want = Array.from({ length: records + 1 }, (_, done) => done);
+         assert.deepEqual(seen.map(([value]) => value), want,
+                          `the bar at each loading step: ${JSON.stringify(seen)}`);
+         for (const [value, max, text, phase, hidden] of seen) {
            assert.equal(max, records, text);
            assert.equal(text, `Enemies ready: ${value} of ${records}`);
+           assert.deepEqual([phase, hidden], ['loading', false], text);
          }
-         const values = loading.map(([value]) => value);
-         assert.ok(new Set(values).size > 1,
-                   `the bar showed only ${JSON.stringify([...new Set(values)])} while the ` +
-                   `game loaded; all it showed: ${JSON.stringify(seen.slice(-8))}`);
-         assert.deepEqual(values, values.slice().sort((a, b) => a - b), 'the bar went back');
        }, { watch });
      });
 
@@ -306,8 +351,11 @@ describe('a large background', () => {
   const cases = [
     { name: 'decoded in the worker, with the exact colours of its file', without: [],
       posted: [bg], ahead: [bg] },
+    // The worker's script is missing: the page hears so when its load fails,
+    // which may be after the game handed it the background (then the worker
+    // fails it, and the game decodes it itself all the same).
     { name: 'decoded by the game itself when there is no worker, with the same colours',
-      without: ['jogo-decoder.js'], posted: [] },
+      without: ['jogo-decoder.js'], posted: [], orPosted: [bg] },
     { name: 'a palette one, which the worker decodes when the game asks, with the same colours',
       data: paletted, without: [], posted: [paletted['img/bg.png'].length],
       ahead: [paletted['img/bg.png'].length] },
@@ -321,7 +369,9 @@ describe('a large background', () => {
         const { top, greys } = await backgroundTop(page, 3000);
         assert.notEqual(top, null, `canvas rows not background rows: ${greys.slice(0, 12)}`);
         const seen = await page.evaluate(() => window.jogoSeen);
-        assert.deepEqual(seen.posted, c.posted);
+        if (!(c.orPosted && JSON.stringify(seen.posted) === JSON.stringify(c.orPosted))) {
+          assert.deepEqual(seen.posted, c.posted);
+        }
         // The page hands the background to the worker as soon as the stage is
         // here, to decode while the game starts.
         if (c.ahead) {
@@ -345,56 +395,100 @@ describe('a large background', () => {
        }, { watch });
      });
 
+  // Runs in the page before its scripts: the decoder worker's replies reach
+  // the page's listeners only once the page has called window.jogoOpenGate(),
+  // then in the order they came: a decode as slow as a test needs, whatever
+  // the machine's speed.
+  const gate = () => {
+    const waiting = [];
+    window.jogoGateOpen = false;
+    window.jogoOpenGate = () => {
+      window.jogoGateOpen = true;
+      for (const deliver of waiting.splice(0)) {
+        deliver();
+      }
+    };
+    const held = new WeakMap(); // a listener -> the one the worker was given
+    const listen = Worker.prototype.addEventListener;
+    const unlisten = Worker.prototype.removeEventListener;
+    Worker.prototype.addEventListener = function (type, listener, ...rest) {
+      if (type !== 'message' || typeof listener !== 'function') {
+        return listen.call(this, type, listener, ...rest);
+      }
+      if (!held.has(listener)) {
+        held.set(listener, function (event) {
+          if (window.jogoGateOpen) {
+            listener.call(this, event);
+          } else {
+            waiting.push(() => listener.call(this, event));
+          }
+        });
+      }
+      return listen.call(this, type, held.get(listener), ...rest);
+    };
+    Worker.prototype.removeEventListener = function (type, listener, ...rest) {
+      return unlisten.call(this, type, held.get(listener) || listener, ...rest);
+    };
+  };
+
   it('lets the page draw frames while the game waits for its decode', async () => {
-    // Nothing decoded ahead, so that the game waits for the whole decode.
+    // Nothing decoded ahead, so that the game waits for the whole decode; its
+    // reply held until the page has drawn three animation frames since the
+    // game handed the worker its background. Were the page stopped while
+    // the game waits, no frame would come, and the game would wait for ever.
+    const frames = 3;
+    const holdForFrames = (count) => {
+      window.jogoHeld = { postedAt: null, frames: 0, openedAt: null };
+      const post = Worker.prototype.postMessage;
+      Worker.prototype.postMessage = function (message, ...rest) {
+        if (message instanceof ArrayBuffer && window.jogoHeld.postedAt === null) {
+          window.jogoHeld.postedAt = performance.now();
+          const frame = () => {
+            window.jogoHeld.frames += 1;
+            if (window.jogoHeld.frames < count) {
+              requestAnimationFrame(frame);
+            } else {
+              window.jogoHeld.openedAt = performance.now();
+              window.jogoOpenGate();
+            }
+          };
+          requestAnimationFrame(frame);
+        }
+        return post.call(this, message, ...rest);
+      };
+    };
     await withGame(tall, async (page) => {
+      await page.waitForFunction(() => window.jogoHeld.openedAt !== null,
+                                 { timeout: 60000, polling: 50 }).catch(async (error) => {
+        const held = await page.evaluate(() => [window.jogoHeld, document.body.dataset.phase]);
+        throw new Error(`no ${frames} frames drawn while the game waited for its decode ` +
+                        `(${error.message}); seen: ${JSON.stringify(held)}`);
+      });
       await h.waitPhase(page, 'playing', 60000);
-      // From the game's start to its first loading step (the bar's first
-      // value once the game runs), which follows the background: one task,
-      // with no frame, if the page decoded it itself.
+      // The game waited for that reply: its first loading step (the bar's
+      // first value once it runs), which follows the background, came after.
       const seen = await page.evaluate(() => {
         const start = performance.getEntriesByName('jogo:game-start')[0].startTime;
-        const step = window.jogoSeen.bar.find(([t, value]) => t > start && value !== null)[0];
-        return { step: step - start,
-                 frames: window.jogoSeen.frames.filter((t) => t > start && t < step).length };
+        const step = window.jogoSeen.bar.find(([t, value]) => t > start && value !== null);
+        return { start, step: step && step[0], held: window.jogoHeld,
+                 posted: window.jogoSeen.posted };
       });
-      // Had the page decoded the background itself, it would have drawn one
-      // frame at most meanwhile. Going on, it draws what its renderer can:
-      // WebKitGTK's and Firefox's headless ones draw a few a second while the
-      // game loads, two at least in that wait.
-      const want = h.ENGINE === 'chromium' ? 3 : 2;
-      assert.ok(seen.frames >= want, `${seen.frames} frames in the ${seen.step} ms to the ` +
-                                     'first loading step');
-    }, { watch: `(${watch})(); window.jogoNoAhead = true;` });
+      assert.deepEqual(seen.posted, [tall['img/bg.png'].length]);
+      assert.ok(seen.held.postedAt > seen.start, JSON.stringify(seen));
+      assert.ok(seen.step > seen.held.openedAt,
+                `the game's first loading step came before the reply: ${JSON.stringify(seen)}`);
+    }, { watch: `(${gate})(); (${watch})(); (${holdForFrames})(${frames}); ` +
+                'window.jogoNoAhead = true;' });
   });
 
-  // Runs in the page before its scripts: when the game's own decoder (stb_image
+  // Runs in the page before its scripts (after gate): when the game's own decoder (stb_image
   // in the game's module, not the worker's) decodes a file, and when the game
   // says it has loaded its first frame. The worker's answers reach the game
-  // only once its own decoder has decoded `window.jogoHoldFor` files (or 5 s
-  // have passed): a decode in the worker as slow as on a busy machine.
+  // only once its own decoder has decoded `window.jogoHoldFor` files: a decode
+  // in the worker as slow as on a busy machine.
   const watchDecodes = () => {
     window.jogoDecodes = [];
     window.jogoFirstLoaded = null;
-    const listen = Worker.prototype.addEventListener;
-    Worker.prototype.addEventListener = function (type, listener, ...rest) {
-      if (type !== 'message') {
-        return listen.call(this, type, listener, ...rest);
-      }
-      const held = function (event) {
-        const since = performance.now();
-        const deliver = () => {
-          if (window.jogoDecodes.length >= (window.jogoHoldFor || 0) ||
-              performance.now() - since > 5000) {
-            listener.call(this, event);
-          } else {
-            setTimeout(deliver, 10);
-          }
-        };
-        deliver();
-      };
-      return listen.call(this, type, held, ...rest);
-    };
     window.addEventListener('jogo-line', (event) => {
       if (window.jogoFirstLoaded === null && event.detail.startsWith('SpriteBase:: loaded')) {
         window.jogoFirstLoaded = performance.now();
@@ -411,7 +505,13 @@ describe('a large background', () => {
             configurable: true,
             get: () => decode && function (...args) {
               window.jogoDecodes.push(performance.now());
-              return decode.apply(this, args);
+              try {
+                return decode.apply(this, args);
+              } finally {
+                if (window.jogoDecodes.length >= (window.jogoHoldFor || 0)) {
+                  window.jogoOpenGate();
+                }
+              }
             },
             set(fn) {
               decode = fn;
@@ -427,6 +527,12 @@ describe('a large background', () => {
      async () => {
        for (const kind of SHIP_KINDS.filter((k) => k.name.startsWith('PNG'))) {
          await withGame({ ...tall, 'img/ship.png': kind.file }, async (page) => {
+           await page.waitForFunction(() => window.jogoGateOpen, { timeout: 60000, polling: 50 })
+             .catch(async (error) => {
+               const seen = await page.evaluate(() => window.jogoDecodes.length);
+               throw new Error(`${kind.name}: the game decoded ${seen} of its 4 pictures ` +
+                               `while it waited for its background (${error.message})`);
+             });
            await h.waitPhase(page, 'playing', 60000);
            await seesWhiteShip(page, kind);
            // The ship and the enemy, each with its explosion: all decoded
@@ -437,7 +543,7 @@ describe('a large background', () => {
            assert.equal(seen.decodes.length, 4, kind.name);
            assert.ok(seen.decodes.every((t) => t < seen.first),
                      `${kind.name}: decoded at ${seen.decodes}, first frame loaded at ${seen.first}`);
-         }, { watch: `(${watchDecodes})(); window.jogoHoldFor = 4;` });
+         }, { watch: `(${gate})(); (${watchDecodes})(); window.jogoHoldFor = 4;` });
        }
      });
 
@@ -530,10 +636,12 @@ describe('the page', () => {
          await page.keyboard.up('ArrowRight');
          await page.keyboard.up('ArrowLeft');
 
-         // Released: it stays where it is.
-         await h.animationFrames(page, 3);
+         // Released: it stays where it is. Once the game has run a frame
+         // begun after the release, a third of a second of its clock, which
+         // would move a steered ship a hundred pixels.
+         await h.waitGameTime(page, 1);
          const still = await findColour(page, COLOURS.ship);
-         await h.animationFrames(page, 10);
+         await h.waitGameTime(page, 300);
          assert.deepEqual(await findColour(page, COLOURS.ship), still);
 
          assert.equal(await page.evaluate(() => window.arrowsLeftToPage), 0);
@@ -542,14 +650,49 @@ describe('the page', () => {
      });
 
   it('shows the explosion of both and stops the scroll when an enemy hits the ship', async () => {
-    // A ship as wide as the canvas: the enemy's random column cannot miss it.
-    const data = stage({ shipSize: [800, 20], enemies: [200] });
+    // A ship as wide as the canvas: the enemy's random column cannot miss
+    // it; and 300 rows tall, so that the enemy, 40 rows tall, would have to
+    // fall 340 rows in one frame to pass it by. The background shows above it.
+    const data = stage({ shipSize: [800, 300], enemies: [200] });
+    const above = (page) => leftStrip(page, 200);
+    // The strip above the ship as the game drew its first frame, hashed as
+    // rowHashes does: however late the test looks, the scroll before the
+    // hit shows against it.
+    const watch = () => {
+      let module;
+      Object.defineProperty(window, 'Module', {
+        configurable: true,
+        get: () => module,
+        set(m) {
+          if (m && m !== module && m.onGameFrame && !m.jogoFirstStrip) {
+            const drawn = m.onGameFrame;
+            m.jogoFirstStrip = true;
+            m.onGameFrame = function (...args) {
+              if (!window.jogoFirstStrip) {
+                const data = document.getElementById('canvas').getContext('2d')
+                               .getImageData(0, 0, 150, 200).data;
+                window.jogoFirstStrip = [];
+                for (let y = 0; y < 200; y++) {
+                  let hash = 0x811c9dc5;
+                  for (let i = y * 150 * 4; i < (y + 1) * 150 * 4; i++) {
+                    hash = Math.imul(hash ^ data[i], 16777619);
+                  }
+                  window.jogoFirstStrip.push(hash >>> 0);
+                }
+              }
+              return drawn.apply(this, args);
+            };
+          }
+          module = m;
+        },
+      });
+    };
     await withGame(data, async (page) => {
       await h.waitPhase(page, 'playing');
-      const start = await leftStrip(page);
-      await h.waitLine(page, /^Control:: enemy on screen, time: \d+$/, { timeout: 5000 });
-      await h.waitLine(page, /^Control:: NPC\/PC collision$/, { timeout: 10000 });
-      assert.ok(shiftDown(start, await leftStrip(page)) > 0, 'it scrolled before the hit');
+      await h.waitLine(page, /^Control:: enemy on screen, time: \d+$/, { timeout: 20000 });
+      await h.waitLine(page, /^Control:: NPC\/PC collision$/, { timeout: 20000 });
+      const start = await page.evaluate(() => window.jogoFirstStrip);
+      assert.ok(shiftDown(start, await above(page)) > 0, 'it scrolled before the hit');
 
       await waitColour(page, COLOURS.shipBoom, (b) => b !== null, 'the ship exploding');
       const boom = await waitColour(page, COLOURS.enemyBoom, (b) => b !== null,
@@ -557,18 +700,20 @@ describe('the page', () => {
       assert.equal(await findColour(page, COLOURS.ship), null, 'the ship is still whole');
       assert.equal(await findColour(page, COLOURS.enemy), null, 'the enemy is still whole');
 
-      const stopped = await leftStrip(page);
-      await h.animationFrames(page, 20);
-      assert.equal(shiftDown(stopped, await leftStrip(page)), 0, 'the background still moves');
+      // A third of a second of the game's clock: 15 rows of scroll, and the
+      // enemy's fall, were they going on.
+      const stopped = await above(page);
+      await h.waitGameTime(page, 300);
+      assert.equal(shiftDown(stopped, await above(page)), 0, 'the background still moves');
       assert.deepEqual(await findColour(page, COLOURS.enemyBoom), boom, 'the enemy still moves');
-    });
+    }, { watch });
   });
 
   it('says the game is over after Escape and plays again from the keyboard', async () => {
     await withGame(stage(), async (page) => {
       await h.waitPhase(page, 'playing');
       await page.keyboard.press('Escape');
-      const text = await h.waitPhase(page, 'over', 5000);
+      const text = await h.waitPhase(page, 'over', 20000);
       assert.match(text, /Game over/);
       assert.match(text, /Play again/);
       assert.equal(await page.evaluate(() => document.activeElement.id), 'again');
@@ -604,14 +749,45 @@ describe('the page', () => {
        const data = stage({ enemies: times });
        data['img/enemy.png'] = encodePng(40, 40, (x) => (x < 20 ? COLOURS.enemy
                                                                 : [0, 0, 255, 0]));
+       // Looked at in every frame the game draws, as it draws it, from its
+       // first: the first with as many enemies as there are, and the most
+       // seen in one.
+       const watch = `(${(source, rgb, want) => {
+         const bandsOf = (0, eval)(`(${source})`);
+         window.jogoBands = { first: null, most: [], frames: 0 };
+         let module;
+         Object.defineProperty(window, 'Module', {
+           configurable: true,
+           get: () => module,
+           set(m) {
+             if (m && m !== module && m.onGameFrame && !m.jogoBandsSeen) {
+               const drawn = m.onGameFrame;
+               m.jogoBandsSeen = true;
+               m.onGameFrame = function (...args) {
+                 const seen = window.jogoBands;
+                 seen.frames += 1;
+                 if (seen.first === null) {
+                   const bands = bandsOf(rgb);
+                   seen.most = bands.length > seen.most.length ? bands : seen.most;
+                   seen.first = bands.length >= want ? bands : null;
+                 }
+                 return drawn.apply(this, args);
+               };
+             }
+             module = m;
+           },
+         });
+       }})(${JSON.stringify(bandsOnCanvas.toString())}, ` +
+                     `${JSON.stringify(COLOURS.enemy.slice(0, 3))}, ${times.length});`;
        await withGame(data, async (page) => {
          await h.waitPhase(page, 'playing');
-         const end = Date.now() + 15000;
-         let bands = [];
-         while (Date.now() < end && bands.length < times.length) {
-           bands = await colourBands(page, COLOURS.enemy.slice(0, 3));
-           await h.animationFrames(page, 1);
-         }
+         const seen = await page.waitForFunction(() => window.jogoBands.first, {
+           timeout: 20000, polling: 50 }).then((handle) => handle.jsonValue(), async () => {
+           const most = await page.evaluate(() => window.jogoBands);
+           assert.fail(`never ${times.length} enemies in one frame; at most ` +
+                       JSON.stringify(most));
+         });
+         const bands = seen;
          assert.equal(bands.length, times.length,
                       `enemies seen at once: ${JSON.stringify(bands)}`);
          for (const band of bands) {
@@ -623,7 +799,7 @@ describe('the page', () => {
          for (const band of whole) {
            assert.equal(band.bottom - band.top + 1, 40, JSON.stringify(band));
          }
-       });
+       }, { watch });
      });
 
   describe('shows the error line of a broken data file, never a spinner', () => {

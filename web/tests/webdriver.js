@@ -75,6 +75,31 @@ function freePort() {
 
 const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
 
+// The processes the tests started (a driver, an X server), stopped when the
+// test process ends however it ends: a run stopped by its time limit (a
+// signal) leaves none behind.
+const owned = new Set();
+function stopOwned() {
+  for (const child of owned) {
+    child.kill();
+  }
+}
+function ownChild(child) {
+  if (owned.size === 0 && !ownChild.hooked) {
+    ownChild.hooked = true;
+    process.on('exit', stopOwned);
+    for (const signal of ['SIGTERM', 'SIGINT', 'SIGHUP']) {
+      process.once(signal, () => {
+        stopOwned();
+        process.exit(128 + require('os').constants.signals[signal]);
+      });
+    }
+  }
+  owned.add(child);
+  child.once('exit', () => owned.delete(child));
+  return child;
+}
+
 // The source of `fn` (a function or an expression) called with `args` in the
 // page, its result (a promise's too) handed to WebDriver's callback as JSON
 // with the console lines since the last command and the page's address.
@@ -393,8 +418,8 @@ class WebDriverContext {
 class WebDriverBrowser {
   static async launch({ driver = 'WebKitWebDriver', env = process.env, injectInto }) {
     const port = await freePort();
-    const child = spawn(driver, [`--port=${port}`, '--host=127.0.0.1'],
-                        { env, stdio: ['ignore', 'ignore', 'pipe'] });
+    const child = ownChild(spawn(driver, [`--port=${port}`, '--host=127.0.0.1'],
+                                 { env, stdio: ['ignore', 'ignore', 'pipe'] }));
     let output = '';
     child.stderr.on('data', (data) => {
       output += data;
@@ -448,4 +473,4 @@ class WebDriverBrowser {
   }
 }
 
-module.exports = { WebDriverBrowser, pageHooks, uncaught };
+module.exports = { WebDriverBrowser, pageHooks, uncaught, ownChild };
