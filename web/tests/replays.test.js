@@ -99,6 +99,9 @@ async function overAfterReload(page, timeout) {
         return seen.overlay;
       }
     } catch (error) {
+      if (error.webdriver === 'invalid session id') {
+        throw error; // no page will come back: the browser ended it
+      }
       seen = `no page to ask (${error.message})`; // between the two pages
     }
     if (Date.now() > deadline) {
@@ -196,8 +199,9 @@ describe('replays kept from the native game', () => {
                 `${pace.shown} frames shown for the ${ticks.length} played: not one after another`);
       assert.ok(lines.includes('Control:: NPC/PC collision'), lines.join('\n'));
       if (!noNative) {
-        assert.deepEqual(withoutWindow(lines),
-                         nativeVerify(COLLISION.replay, COLLISION.stage).lines.slice(0, -1));
+        const native = nativeVerify(COLLISION.replay, COLLISION.stage);
+        assert.equal(native.status, 0, native.errors.join('\n'));
+        assert.deepEqual(withoutWindow(lines), native.lines.slice(0, -1));
       }
       // Played again from the same page, or the stage without it.
       assert.equal(await page.evaluate(() => document.getElementById('again').textContent),
