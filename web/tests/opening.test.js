@@ -1,10 +1,10 @@
 // Opening a stage of the player's own keeps the page answering: the zip is
-// unpacked and checked in a worker, so no task of the page's passes 200 ms,
-// for a small stage, a 60 MB one or one whose entries lie about their sizes;
-// and hostile zips (images that declare what they do not hold, lying sizes,
-// zips in zips, names of every byte) get a clear line or play, with nothing
-// written outside the stage's folder. Every wait is on what the page shows,
-// with a timeout.
+// unpacked and checked in a worker, so no task of the page's fills the time
+// that takes, for a small stage, a 60 MB one or one whose entries lie about
+// their sizes; and hostile zips (images that declare what they do not hold,
+// lying sizes, zips in zips, names of every byte) get a clear line or play,
+// with nothing written outside the stage's folder. Every wait is on what the
+// page shows, with a timeout.
 'use strict';
 
 const assert = require('assert/strict');
@@ -15,30 +15,9 @@ const { after, before, describe, it } = require('node:test');
 
 const h = require('./harness');
 const { chunk } = require('./png');
-const { stage } = require('./stages');
+const { openingAnswered, stage, watchOpening } = require('./stages');
 
 const session = h.useBrowser({ before, after });
-
-// The browser's long-task limit we hold the page to while a stage opens.
-const LONGEST_TASK_MS = 200;
-
-// Runs in the page before its scripts: its longest task (0 when none passed
-// the browser's 50 ms) and every text the loading overlay showed.
-function watchOpening() {
-  // Firefox and WebKit have no long-task observer: there nothing is measured.
-  window.jogoOpening = { longestTask: 0, details: [],
-                         measured: PerformanceObserver.supportedEntryTypes.includes('longtask') };
-  new PerformanceObserver((list) => {
-    for (const entry of list.getEntries()) {
-      window.jogoOpening.longestTask = Math.max(window.jogoOpening.longestTask, entry.duration);
-    }
-  }).observe({ type: 'longtask', buffered: true });
-  document.addEventListener('DOMContentLoaded', () => {
-    const detail = document.getElementById('detail');
-    new MutationObserver(() => window.jogoOpening.details.push(detail.textContent))
-      .observe(detail, { childList: true, characterData: true, subtree: true });
-  });
-}
 
 // The test stage's files under data/, with `extra` ({name: bytes or [bytes,
 // options]}) beside them.
@@ -95,24 +74,31 @@ function pngClaiming(width, height) {
                         chunk('IEND', Buffer.alloc(0))]);
 }
 
-// Opens `zip` from a link; resolves with what the page showed, once it is
-// playing (and a few frames on) or has failed.
+// Opens `zip` from a link; resolves with what the page showed, once the
+// game plays it (its enemy is on screen, as the game's log says) or the page
+// has failed.
 async function open(zip) {
   const url = session.server.site(null, { extra: { 'shared.zip': zip } });
   const page = await h.openGame(session.browser, `${url}?stage=shared.zip`, { watch: watchOpening });
   try {
-    await page.waitForFunction(() => ['playing', 'failed'].includes(document.body.dataset.phase),
-                               { timeout: 120000, polling: 100 });
+    try {
+      await page.waitForFunction(() => ['playing', 'failed'].includes(document.body.dataset.phase),
+                                 { timeout: 120000, polling: 100 });
+    } catch (error) {
+      const seen = await page.evaluate(() => `${document.body.dataset.phase}: ` +
+                                             document.getElementById('overlay').innerText);
+      throw new Error(`the page neither played nor failed in 120 s; it shows ${seen}`);
+    }
     const phase = await page.evaluate(() => document.body.dataset.phase);
     if (phase === 'playing') {
-      await h.animationFrames(page, 30);
+      await h.waitLine(page, /^Control:: enemy on screen, time: \d+$/, { timeout: 60000 });
     }
     return await page.evaluate(() => ({
       phase: document.body.dataset.phase,
       title: document.getElementById('title').textContent,
       error: document.getElementById('error').textContent,
       check: Array.from(document.querySelectorAll('#check-lines li'), (li) => li.textContent),
-      ...window.jogoOpening,
+      opening: window.jogoOpening,
       // Every file in the game's file system.
       files: (function walk(folder) {
         const FS = window.Module.FS;
@@ -135,6 +121,17 @@ async function open(zip) {
   }
 }
 
+// The page answered while the worker opened the stage (openingAnswered),
+// where the engine measures its tasks.
+function assertAnswered(t, shown, name) {
+  if (!shown.opening.measured) {
+    t.diagnostic(`${name}: no long-task observer in ${h.ENGINE}, tasks not measured`);
+    return;
+  }
+  const answered = openingAnswered(shown.opening);
+  assert.ok(answered.ok, `${name}: ${answered.says}`);
+}
+
 // The page played the stage, with nothing but the stage's files written.
 function assertPlayed(shown, name, extraFiles = []) {
   assert.equal(shown.phase, 'playing', `${name}: ${shown.title} ${shown.error}`);
@@ -144,33 +141,30 @@ function assertPlayed(shown, name, extraFiles = []) {
 }
 
 describe('opening a stage', () => {
-  it('keeps every task of the page under 200 ms, and shows its progress', async (t) => {
-    const noise = crypto.randomBytes(60 << 20);
-    const cases = [
-      { name: 'a small stage', zip: stageZip(), files: [] },
-      { name: 'a 60 MB zip', zip: stageZip({ 'data/noise.bin': [noise, { level: 0 }] }),
-        files: ['/stage/data/noise.bin'] },
-      // 200 MB of zeros that say they are 60 MB: cut to 60 MB as they unpack.
-      { name: 'a zip whose entry lies about its size',
-        zip: declareSize(stageZip({ 'data/zeros.bin': new Uint8Array(200 << 20) }),
-                         'data/zeros.bin', 60 << 20),
-        files: ['/stage/data/zeros.bin'] },
-    ];
-    for (const c of cases) {
-      const shown = await open(c.zip);
-      assertPlayed(shown, c.name, c.files);
-      if (shown.measured) {
-        assert.ok(shown.longestTask < LONGEST_TASK_MS,
-                  `${c.name}: a task of ${shown.longestTask} ms (zip of ${c.zip.length} bytes)`);
-      } else {
-        t.diagnostic(`${c.name}: no long-task observer in ${h.ENGINE}, tasks not measured`);
-      }
-      assert.ok(shown.details.includes('Checking the stage…'),
-                `${c.name}: progress shown: ${JSON.stringify(shown.details)}`);
-    }
-  });
+  it('keeps the page answering while the worker opens the stage, and shows its progress',
+     async (t) => {
+       const noise = crypto.randomBytes(60 << 20);
+       const cases = [
+         { name: 'a small stage', zip: stageZip(), files: [] },
+         { name: 'a 60 MB zip', zip: stageZip({ 'data/noise.bin': [noise, { level: 0 }] }),
+           files: ['/stage/data/noise.bin'] },
+         // 200 MB of zeros that say they are 60 MB: cut to 60 MB as they unpack.
+         { name: 'a zip whose entry lies about its size',
+           zip: declareSize(stageZip({ 'data/zeros.bin': new Uint8Array(200 << 20) }),
+                            'data/zeros.bin', 60 << 20),
+           files: ['/stage/data/zeros.bin'] },
+       ];
+       for (const c of cases) {
+         const shown = await open(c.zip);
+         assertPlayed(shown, c.name, c.files);
+         assertAnswered(t, shown, `${c.name} (zip of ${c.zip.length} bytes)`);
+         const details = shown.opening.details.map(([, text]) => text);
+         assert.ok(details.includes('Checking the stage…'),
+                   `${c.name}: progress shown: ${JSON.stringify(details)}`);
+       }
+     });
 
-  it('meets hostile zips with a clear line, or plays them, and writes only the stage', async () => {
+  it('meets hostile zips with a clear line, or plays them, and writes only the stage', async (t) => {
     const control = (byte) => rename(stageZip({ 'data/x.txt': 'x' }), 'data/x.txt',
                                      [...Buffer.from('data/'), byte, ...Buffer.from('.txt')]);
     const everyByte = [];
@@ -228,7 +222,11 @@ describe('opening a stage', () => {
       } else {
         assertPlayed(shown, c.name, c.files || c.orPlays);
       }
-      assert.ok(shown.longestTask < LONGEST_TASK_MS, `${c.name}: a task of ${shown.longestTask} ms`);
+      // A stage refused as it unpacks is refused before the worker has
+      // done much: too little for the page's tasks to be weighed against.
+      if (shown.opening.details.some(([, text]) => text === 'Checking the stage…')) {
+        assertAnswered(t, shown, c.name);
+      }
       assert.deepEqual(shown.errors, [], c.name);
     }
   });

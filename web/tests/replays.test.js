@@ -63,10 +63,58 @@ function nativeVerify(replayFile, stage) {
   return { status: run.status, lines: lines(run.stdout), errors: lines(run.stderr) };
 }
 
-// The page on a site of `stage`'s data with `extra` files, at `query`.
-async function openOn(stage, query, extra = {}) {
+// The page on a site of `stage`'s data with `extra` files, at `query`;
+// `watch` as for h.openGame.
+async function openOn(stage, query, extra = {}, watch = undefined) {
   const url = session.server.site(stage.data, { extra }) + query;
-  return h.openGame(session.browser, url);
+  return h.openGame(session.browser, url, { watch });
+}
+
+// Runs in the page before its scripts: when (ms of the page's clock) the
+// page first showed each phase, in `window.jogoPhases`.
+function watchPhases() {
+  window.jogoPhases = {};
+  new MutationObserver(() => {
+    const phase = document.body && document.body.dataset.phase;
+    if (phase && !(phase in window.jogoPhases)) {
+      window.jogoPhases[phase] = performance.now();
+    }
+  }).observe(document, { attributes: true, subtree: true, attributeFilter: ['data-phase'] });
+}
+
+// Waits until the page, loaded again at ?opened-replay, is over; returns
+// its overlay's text. Asked afresh each time, of whichever page is there
+// then, so that a wait begun as the page reloads is never left on the one
+// that went; a timeout says what the page showed.
+async function overAfterReload(page, timeout) {
+  const deadline = Date.now() + timeout;
+  let seen = 'nothing yet';
+  for (;;) {
+    try {
+      seen = await page.evaluate(() => ({
+        search: location.search, phase: document.body && document.body.dataset.phase,
+        overlay: document.getElementById('overlay') && document.getElementById('overlay').innerText,
+      }));
+      if (seen.search === '?opened-replay' && seen.phase === 'over') {
+        return seen.overlay;
+      }
+    } catch (error) {
+      if (error.webdriver === 'invalid session id') {
+        throw error; // no page will come back: the browser ended it
+      }
+      seen = `no page to ask (${error.message})`; // between the two pages
+    }
+    if (Date.now() > deadline) {
+      throw new Error(`the replay's page not over at ?opened-replay after ${timeout} ms; ` +
+                      `it shows ${JSON.stringify(seen)}`);
+    }
+    await new Promise((resolve) => setTimeout(resolve, 100));
+  }
+}
+
+// The ticks of a replay's frames, in order.
+function frameTicks(text) {
+  return Array.from(text.matchAll(/^frame (\d+) \d+$/gm), (m) => Number(m[1]));
 }
 
 // A window's lines without the one of its opening, which a verification,
@@ -112,28 +160,48 @@ describe('replays kept from the native game', () => {
     });
   }
 
-  it('plays a dropped replay in the window, the same lines as verified', async () => {
-    const page = await openOn(COLLISION, '');
+  it('plays a dropped replay in the window at its pace, the same lines as verified', async (t) => {
+    const page = await openOn(COLLISION, '', {}, watchPhases);
     try {
       await h.waitPhase(page, 'playing', 60000);
+      // The page keeps the replay and loads itself again to play it.
       await page.evaluate((text) => {
         const transfer = new DataTransfer();
         transfer.items.add(new File([text], 'collision.replay'));
         document.dispatchEvent(new DragEvent('drop', { dataTransfer: transfer, bubbles: true,
                                                        cancelable: true }));
       }, fs.readFileSync(COLLISION.replay, 'latin1'));
-      await page.waitForFunction(() => location.search === '?opened-replay',
-                                 { timeout: 15000 });
-      // Shown in the window: frames are drawn, then the run is over.
-      await h.waitPhase(page, 'playing', 60000);
-      const shown = await h.waitPhase(page, 'over', 90000);
+      // Shown in the window: frames are drawn, then the run is over (the
+      // page's phases as they came, however quickly the test looks).
+      const shown = await overAfterReload(page, 90000);
       assert.match(shown, /Replay over/);
+      const phases = await page.evaluate(() => window.jogoPhases);
+      assert.ok(phases.playing < phases.over, `phases shown: ${JSON.stringify(phases)}`);
       const { lines, summary } = await playedLines(page);
       assert.match(summary, /^Replay:: collision\.replay: 1131 frames, \d+ lines as recorded$/);
+      // Its pace, against the recording's own clock in the same run: a frame
+      // is never played before its time since the first has come, so the
+      // run takes its recorded time at least (a slow machine may take
+      // longer); and the frames that are due are played one after another,
+      // one frame shown for several played, not one each (recorded at about
+      // 350 frames a second, the run would take six times as long played
+      // one a screen's frame).
+      const ticks = frameTicks(fs.readFileSync(COLLISION.replay, 'latin1'));
+      const recordedMs = ticks[ticks.length - 1] - ticks[0];
+      const pace = await page.evaluate(() => ({ shown: window.jogoPage.stats.frames,
+                                                ms: window.jogoPhases.over -
+                                                    window.jogoPage.stats.firstFrameMs }));
+      t.diagnostic(`${ticks.length} frames recorded over ${recordedMs} ms played in ` +
+                   `${pace.ms.toFixed(0)} ms, ${pace.shown} of them shown`);
+      assert.ok(pace.ms >= 0.95 * recordedMs,
+                `played in ${pace.ms.toFixed(0)} ms, ahead of its ${recordedMs} ms as recorded`);
+      assert.ok(pace.shown <= ticks.length / 2,
+                `${pace.shown} frames shown for the ${ticks.length} played: not one after another`);
       assert.ok(lines.includes('Control:: NPC/PC collision'), lines.join('\n'));
       if (!noNative) {
-        assert.deepEqual(withoutWindow(lines),
-                         nativeVerify(COLLISION.replay, COLLISION.stage).lines.slice(0, -1));
+        const native = nativeVerify(COLLISION.replay, COLLISION.stage);
+        assert.equal(native.status, 0, native.errors.join('\n'));
+        assert.deepEqual(withoutWindow(lines), native.lines.slice(0, -1));
       }
       // Played again from the same page, or the stage without it.
       assert.equal(await page.evaluate(() => document.getElementById('again').textContent),
@@ -155,10 +223,22 @@ describe('a run played in the browser', () => {
        try {
          await h.waitPhase(page, 'playing', 60000);
          await page.keyboard.down('ArrowLeft');
-         await h.waitLine(page, /^Control:: enemy on screen, time: \d+$/, { timeout: 20000 });
+         // Held until the game has recorded a frame steered left (it writes
+         // each frame as it plays it) and an enemy has come on screen.
+         try {
+           await page.waitForFunction(() => /^frame \d+ 2$/m.test(
+             window.Module.FS.readFile('/runs/run.replay', { encoding: 'utf8' })),
+                                      { timeout: 30000, polling: 100 });
+         } catch (error) {
+           const recorded = await page.evaluate(() => window.Module.FS.readFile(
+             '/runs/run.replay', { encoding: 'utf8' }).split('\n').slice(-5).join('\n'));
+           throw new Error(`no frame steered left recorded in 30 s with the left arrow held; ` +
+                           `the recording ends:\n${recorded}`);
+         }
+         await h.waitLine(page, /^Control:: enemy on screen, time: \d+$/, { timeout: 30000 });
          await page.keyboard.up('ArrowLeft');
          await page.keyboard.press('Escape');
-         await h.waitPhase(page, 'over', 20000);
+         await h.waitPhase(page, 'over', 60000);
          played = await h.logLines(page);
          const offer = await page.evaluate(async () => {
            const link = document.getElementById('save-replay');

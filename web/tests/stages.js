@@ -71,4 +71,88 @@ async function backgroundTop(page, height) {
   return { top: null, greys };
 }
 
-module.exports = { COLOURS, backgroundTop, stage, rowGrey };
+// Runs in the page before its scripts: what the page did while it opened a
+// stage of the player's own. `tasks` are the page's long tasks ([start, ms],
+// none where the engine has no long-task observer: `measured` says which);
+// `details` every text the loading overlay showed, with when ([ms, text]);
+// `worker` when the page handed the stage to the worker that opens it
+// (`posted`) and when the page took its answer (`answered`), ms of the
+// page's clock.
+function watchOpening() {
+  const seen = { tasks: [], details: [], worker: {},
+                 measured: PerformanceObserver.supportedEntryTypes.includes('longtask') };
+  window.jogoOpening = seen;
+  if (seen.measured) {
+    new PerformanceObserver((list) => {
+      for (const entry of list.getEntries()) {
+        seen.tasks.push([entry.startTime, entry.duration]);
+      }
+    }).observe({ type: 'longtask', buffered: true });
+  }
+  // The stage's worker, watched: its answer is noted before the page's own
+  // handler runs (a listener added first is called first).
+  const PageWorker = window.Worker;
+  window.Worker = function (url, options) {
+    const worker = new PageWorker(url, options);
+    if (/stageworker\.js$/.test(String(url))) {
+      worker.addEventListener('message', (event) => {
+        if (!event.data.step) {
+          seen.worker.answered = performance.now();
+        }
+      });
+      const post = worker.postMessage.bind(worker);
+      worker.postMessage = (...args) => {
+        seen.worker.posted = performance.now();
+        return post(...args);
+      };
+    }
+    return worker;
+  };
+  window.Worker.prototype = PageWorker.prototype;
+  document.addEventListener('DOMContentLoaded', () => {
+    const detail = document.getElementById('detail');
+    new MutationObserver((records) => {
+      for (const record of records) {
+        for (const node of record.addedNodes) {
+          seen.details.push([performance.now(), node.textContent]);
+        }
+        if (record.type === 'characterData') {
+          seen.details.push([performance.now(), record.target.textContent]);
+        }
+      }
+    }).observe(detail, { childList: true, characterData: true, subtree: true });
+  });
+}
+
+// Whether the page kept answering while its stage opened, from what
+// watchOpening saw: the opening runs from the page having the stage's bytes
+// (its last download report) to its taking the worker's answer; the worker
+// unpacked and checked the stage meanwhile. Had the page done that work
+// itself, one of its tasks would fill most of that time; so no task of the
+// page's may fill half of it. Measured in one run, on both threads at once,
+// so a slow or loaded machine stretches both alike. Returns {ok, says}:
+// `says` names what was seen, for the failure's message.
+function openingAnswered(seen) {
+  const { posted, answered } = seen.worker;
+  if (posted === undefined || answered === undefined) {
+    return { ok: false, says: `the stage's worker ${posted === undefined ? 'was never given the stage'
+                                                                           : 'never answered'}` };
+  }
+  const downloads = seen.details.filter(([at, text]) => at <= posted &&
+                                                       /^Downloading the stage/.test(text));
+  const from = downloads.length > 0 ? downloads[downloads.length - 1][0] : posted;
+  const window = answered - from;
+  let longest = 0;
+  for (const [start, ms] of seen.tasks) {
+    longest = Math.max(longest, Math.min(start + ms, answered) - Math.max(start, from));
+  }
+  return {
+    ok: longest < window / 2,
+    says: `the page's longest task while the stage opened filled ${longest.toFixed(0)} ms of ` +
+          `the ${window.toFixed(0)} ms from its last download report to the worker's answer ` +
+          `(tasks over 50 ms: ${JSON.stringify(seen.tasks.map(([s, d]) => [Math.round(s),
+                                                                             Math.round(d)]))})`,
+  };
+}
+
+module.exports = { COLOURS, backgroundTop, openingAnswered, stage, rowGrey, watchOpening };

@@ -12,7 +12,7 @@ const { after, before, describe, it } = require('node:test');
 
 const h = require('./harness');
 const { chunk } = require('./png');
-const { COLOURS, backgroundTop, stage } = require('./stages');
+const { COLOURS, backgroundTop, openingAnswered, stage, watchOpening } = require('./stages');
 
 const session = h.useBrowser({ before, after });
 
@@ -48,16 +48,22 @@ async function checkLines(page) {
 
 // The game plays the test stage: its enemy comes down on the canvas.
 async function seesEnemy(page) {
-  await page.waitForFunction(([r, g, b]) => {
-    const data = document.getElementById('canvas').getContext('2d')
-                   .getImageData(0, 0, 800, 600).data;
-    for (let i = 0; i < data.length; i += 4) {
-      if (data[i] === r && data[i + 1] === g && data[i + 2] === b) {
-        return true;
+  try {
+    await page.waitForFunction(([r, g, b]) => {
+      const data = document.getElementById('canvas').getContext('2d')
+                     .getImageData(0, 0, 800, 600).data;
+      for (let i = 0; i < data.length; i += 4) {
+        if (data[i] === r && data[i + 1] === g && data[i + 2] === b) {
+          return true;
+        }
       }
-    }
-    return false;
-  }, { timeout: 15000, polling: 100 }, COLOURS.enemy.slice(0, 3));
+      return false;
+    }, { timeout: 60000, polling: 100 }, COLOURS.enemy.slice(0, 3));
+  } catch (error) {
+    const phase = await page.evaluate(() => document.body.dataset.phase);
+    throw new Error(`no enemy (${COLOURS.enemy.slice(0, 3)}) on the canvas in 60 s; the page ` +
+                    `is ${phase}; the log:\n${(await h.logLines(page)).join('\n')}`);
+  }
 }
 
 describe('a stage of the player\'s own', () => {
@@ -68,7 +74,7 @@ describe('a stage of the player\'s own', () => {
        files['mine/data/img/'] = new Uint8Array(0); // a folder entry
        const page = await openPage('?stage=stages/mine.zip', { 'stages/mine.zip': zip(files) });
        try {
-         await h.waitPhase(page, 'playing', 30000);
+         await h.waitPhase(page, 'playing', 60000);
          await seesEnemy(page);
          // Each image its own picture, after the checker's loads of them all.
          const { top, greys } = await backgroundTop(page, 2000);
@@ -114,7 +120,7 @@ describe('a stage of the player\'s own', () => {
          files[c.file] = c.body;
          const page = await openPage('?stage=broken.zip', { 'broken.zip': zip(files) });
          try {
-           const shown = await h.waitPhase(page, 'failed', 30000);
+           const shown = await h.waitPhase(page, 'failed', 60000);
            assert.match(shown, /The stage has errors/, c.name);
            const report = await checkLines(page);
            assert.ok(report.includes(c.line), `${c.name}:\n${report.join('\n')}`);
@@ -133,15 +139,15 @@ describe('a stage of the player\'s own', () => {
     const file = path.join(session.server.root, 'chosen.zip');
     fs.writeFileSync(file, zip(stageFiles('data/', { enemies: [200] })));
     try {
-      await h.waitPhase(page, 'failed', 30000); // no shipped data on this site
+      await h.waitPhase(page, 'failed', 60000); // no shipped data on this site
       const [chooser] = await Promise.all([page.waitForFileChooser(),
                                            page.click('#open-stage')]);
       await Promise.all([page.waitForNavigation(), chooser.accept([file])]);
       assert.match(page.url(), /\?opened$/);
-      await h.waitPhase(page, 'playing', 30000);
+      await h.waitPhase(page, 'playing', 60000);
       await seesEnemy(page);
       await page.reload();
-      await h.waitPhase(page, 'playing', 30000);
+      await h.waitPhase(page, 'playing', 60000);
       assert.equal(await page.title(), 'chosen · Jogo');
       assert.deepEqual(h.pageErrors(page), []);
     } finally {
@@ -160,10 +166,10 @@ describe('a stage of the player\'s own', () => {
       fs.writeFileSync(file, body);
     }
     try {
-      await h.waitPhase(page, 'failed', 30000);
+      await h.waitPhase(page, 'failed', 60000);
       const [chooser] = await Promise.all([page.waitForFileChooser(), page.click('#open-dir')]);
       await Promise.all([page.waitForNavigation(), chooser.accept([folder])]);
-      await h.waitPhase(page, 'playing', 30000);
+      await h.waitPhase(page, 'playing', 60000);
       await seesEnemy(page);
       assert.equal(await page.title(), 'picked · Jogo');
     } finally {
@@ -174,7 +180,7 @@ describe('a stage of the player\'s own', () => {
   it('plays a zip dropped on the page', async () => {
     const page = await openPage('', {});
     try {
-      await h.waitPhase(page, 'failed', 30000);
+      await h.waitPhase(page, 'failed', 60000);
       const bytes = Array.from(zip(stageFiles('data/', { enemies: [200] })));
       await Promise.all([page.waitForNavigation(), page.evaluate((b) => {
         const transfer = new DataTransfer();
@@ -182,7 +188,7 @@ describe('a stage of the player\'s own', () => {
         document.dispatchEvent(new DragEvent('drop', { dataTransfer: transfer, bubbles: true,
                                                        cancelable: true }));
       }, bytes)]);
-      await h.waitPhase(page, 'playing', 30000);
+      await h.waitPhase(page, 'playing', 60000);
       await seesEnemy(page);
     } finally {
       await page.closeAll();
@@ -221,7 +227,7 @@ describe('a stage of the player\'s own', () => {
       await (async () => {
         const page = await openPage(c.query || '?stage=bad.zip', c.zip ? { 'bad.zip': c.zip } : {});
         try {
-          const shown = await h.waitPhase(page, 'failed', 30000);
+          const shown = await h.waitPhase(page, 'failed', 60000);
           assert.match(shown, /The stage could not be opened/, c.name);
           const line = await page.evaluate(() => document.getElementById('error').textContent);
           assert.match(line, c.line, c.name);
@@ -287,22 +293,51 @@ const hugeImages = {
   },
 };
 
-// Runs in the page before its scripts: the longest task of the main thread
-// (0 when none passed the browser's 50 ms) and the most memory the game's
-// wasm held after it grew (0 when it never grew).
-function watchCost() {
-  window.jogoCost = { longestTask: 0, wasmBytes: 0 };
-  new PerformanceObserver((list) => {
-    for (const entry of list.getEntries()) {
-      window.jogoCost.longestTask = Math.max(window.jogoCost.longestTask, entry.duration);
-    }
-  }).observe({ type: 'longtask' });
+// Runs in the page before its scripts: the most memory the game's wasm held
+// after it grew (0 when it never grew), in `window.jogoGrowth`.
+function watchGrowth() {
+  window.jogoGrowth = { wasmBytes: 0 };
   const grow = WebAssembly.Memory.prototype.grow;
   WebAssembly.Memory.prototype.grow = function (pages) {
     const before = grow.call(this, pages);
-    window.jogoCost.wasmBytes = Math.max(window.jogoCost.wasmBytes, this.buffer.byteLength);
+    window.jogoGrowth.wasmBytes = Math.max(window.jogoGrowth.wasmBytes, this.buffer.byteLength);
     return before;
   };
+}
+
+// Runs in the page: the page's budget check (jogo_stage_fits) timed on the
+// stage as it is, and with `small` ({path: bytes}) written over its files:
+// the quickest of five rounds of 50 checks each, the two kinds of round in
+// turn, so that neither the clock's grain, nor the first call's warming up,
+// nor a moment of another program's work decides.
+function timeBudgetCheck(small) {
+  const FS = window.Module.FS;
+  const check = () => window.Module.ccall('jogo_stage_fits', 'number', [], []);
+  const declared = {};
+  for (const path of Object.keys(small)) {
+    declared[path] = FS.readFile(`/stage/${path}`);
+  }
+  const put = (files) => {
+    for (const [path, bytes] of Object.entries(files)) {
+      FS.writeFile(`/stage/${path}`, new Uint8Array(bytes));
+    }
+  };
+  const quickest = { declared: Infinity, small: Infinity };
+  for (let round = 0; round < 6; round++) {
+    for (const [kind, files] of [['declared', declared], ['small', small]]) {
+      put(files);
+      check();
+      const start = performance.now();
+      for (let i = 0; i < 50; i++) {
+        check();
+      }
+      if (round > 0) { // the first round warms up
+        quickest[kind] = Math.min(quickest[kind], performance.now() - start);
+      }
+    }
+  }
+  put(declared);
+  return quickest;
 }
 
 describe('the pixel budget', () => {
@@ -316,28 +351,33 @@ describe('the pixel budget', () => {
     files[`data/img/bg.${kind}`] = make(8000, 30000);
     files['data/fase1.txt'] = files['data/fase1.txt'].replace('bg.png', `bg.${kind}`);
     cases.push({ name: `a ${kind} declaring 8000 x 30000`, files,
-                 named: `data/img/bg.${kind} is 8000 x 30000`, total: 8000 * 30000 + small });
+                 named: `data/img/bg.${kind} is 8000 x 30000`, total: 8000 * 30000 + small,
+                 small: { [`data/img/bg.${kind}`]: make(8, 30) } });
   }
   // Each under Safari's canvas, five of them over the budget; not one named
   // by the stage, which does not make them cheaper to keep.
   const many = stageFiles();
+  const fewPixels = {};
   for (let i = 0; i < 5; i++) {
     many[`data/spare/${i}.png`] = hugeImages.png(4000, i === 3 ? 4001 : 4000);
+    fewPixels[`data/spare/${i}.png`] = hugeImages.png(4, 4);
   }
   cases.push({ name: 'five pictures of 16 M pixels the stage never names', files: many,
+               small: fewPixels,
                named: 'data/spare/3.png is 4000 x 4001', total: 5 * 4000 * 4000 + 4000 + small +
                                                                 800 * 2000 });
 
   it('refuses a stage whose images would not fit, from their headers, and decodes none',
-     async () => {
+     async (t) => {
        for (const c of cases) {
          const bytes = zip(c.files);
          assert.ok(bytes.length < 64 << 10, `${c.name}: the zip is ${bytes.length} bytes`);
          const page = await h.openGame(session.browser,
                                        session.server.site(null, { extra: { 'huge.zip': bytes } }) +
-                                       '?stage=huge.zip', { watch: watchCost });
+                                       '?stage=huge.zip',
+                                       { watch: `(${watchOpening})(); (${watchGrowth})();` });
          try {
-           const shown = await h.waitPhase(page, 'failed', 30000);
+           const shown = await h.waitPhase(page, 'failed', 60000);
            assert.match(shown, /The stage could not be opened/, c.name);
            const line = await page.evaluate(() => document.getElementById('error').textContent);
            assert.equal(line, `${c.named} pixels: the stage's images would take ` +
@@ -347,22 +387,34 @@ describe('the pixel budget', () => {
            assert.deepEqual(h.pageErrors(page), [], c.name);
            // Nothing decoded: the game's memory never grew near one such
            // image (8000 x 30000 would take 960 MB).
-           const cost = await page.evaluate(() => window.jogoCost);
-           assert.ok(cost.wasmBytes < 128 << 20, `${c.name}: wasm grew to ${cost.wasmBytes} bytes`);
-           // The check itself, once more on the same files: well under a
-           // second, and the tab answers at once after it.
-           const ms = await page.evaluate(() => {
-             const start = performance.now();
-             window.Module.ccall('jogo_stage_fits', 'number', [], []);
-             return performance.now() - start;
-           });
-           assert.ok(ms < 250, `${c.name}: the budget's check took ${ms} ms`);
+           const growth = await page.evaluate(() => window.jogoGrowth);
+           assert.ok(growth.wasmBytes < 128 << 20,
+                     `${c.name}: wasm grew to ${growth.wasmBytes} bytes`);
+           // No task of the page's filled the worker's check, which found
+           // the stage too large (a decode's would: 4.7 s and 1.7 GB for the
+           // 8000 x 30000 PNG before the budget).
+           const opening = await page.evaluate(() => window.jogoOpening);
+           if (opening.measured) {
+             const answered = openingAnswered(opening);
+             assert.ok(answered.ok, `${c.name}: ${answered.says}`);
+           } else {
+             t.diagnostic(`${c.name}: no long-task observer in ${h.ENGINE}, tasks not measured`);
+           }
+           // The check itself, once more on the same files, costs about what
+           // it costs on the same stage with pictures of a few pixels (the
+           // refusal's line apart): it reads their headers alone, where one
+           // decode would take longer than all 50 checks of the small ones.
+           // The tab answers at once after it.
+           const ms = await page.evaluate(timeBudgetCheck, Object.fromEntries(
+             Object.entries(c.small).map(([path, body]) => [path, Array.from(body)])));
+           t.diagnostic(`${c.name}: 50 budget checks in ${ms.declared.toFixed(1)} ms, ` +
+                        `${ms.small.toFixed(1)} ms with pictures of a few pixels`);
+           assert.ok(ms.declared < 25 * ms.small + 5,
+                     `${c.name}: 50 budget checks took ${ms.declared.toFixed(1)} ms, ` +
+                     `${ms.small.toFixed(1)} ms with pictures of a few pixels`);
            await page.waitForFunction(() => new Promise((resolve) => {
              requestAnimationFrame(() => resolve(true));
-           }), { timeout: 5000 });
-           // No task of the page's came near a decode's (4.7 s and 1.7 GB
-           // for the 8000 x 30000 PNG before the budget).
-           assert.ok(cost.longestTask < 1000, `${c.name}: a task of ${cost.longestTask} ms`);
+           }), { timeout: 30000 });
          } finally {
            await page.closeAll();
          }

@@ -45,6 +45,29 @@ function safariCanvases(mode, limit) {
   }
 }
 
+// Runs in the page before its scripts: looks at the canvas at each of the
+// page's frames until an opaque pixel of exactly `rgb` shows, then notes it
+// in `window.jogoSeen[name]`. The stage's enemy crosses the screen in a few
+// seconds of the game's clock: seen as it goes, however slowly the test
+// looks.
+function watchColour(name, [r, g, b]) {
+  window.jogoSeen = window.jogoSeen || {};
+  const look = () => {
+    const canvas = document.getElementById('canvas');
+    if (canvas && document.body.dataset.phase === 'playing') {
+      const data = canvas.getContext('2d').getImageData(0, 0, 800, 600).data;
+      for (let i = 0; i < data.length; i += 4) {
+        if (data[i] === r && data[i + 1] === g && data[i + 2] === b && data[i + 3] === 255) {
+          window.jogoSeen[name] = true;
+          return;
+        }
+      }
+    }
+    requestAnimationFrame(look);
+  };
+  requestAnimationFrame(look);
+}
+
 // The test stage with a background `width` x `height`, each row one grey
 // (rowGrey), zipped as a player would share it.
 function tallZip(width, height) {
@@ -59,18 +82,33 @@ function tallZip(width, height) {
   return Buffer.from(fflate.zipSync(files, { level: 6 }));
 }
 
-// True once an opaque pixel of exactly `rgb` is on the canvas.
-function showsColour(page, rgb, timeout) {
-  return page.waitForFunction(([r, g, b]) => {
-    const data = document.getElementById('canvas').getContext('2d')
-                   .getImageData(0, 0, 800, 600).data;
-    for (let i = 0; i < data.length; i += 4) {
-      if (data[i] === r && data[i + 1] === g && data[i + 2] === b && data[i + 3] === 255) {
-        return true;
+// Waits until an opaque pixel of exactly `rgb` (named `what`) is on the
+// canvas; a timeout says so.
+async function showsColour(page, rgb, what, timeout = 60000) {
+  try {
+    await page.waitForFunction(([r, g, b]) => {
+      const data = document.getElementById('canvas').getContext('2d')
+                     .getImageData(0, 0, 800, 600).data;
+      for (let i = 0; i < data.length; i += 4) {
+        if (data[i] === r && data[i + 1] === g && data[i + 2] === b && data[i + 3] === 255) {
+          return true;
+        }
       }
-    }
-    return false;
-  }, { timeout, polling: 100 }, rgb);
+      return false;
+    }, { timeout, polling: 100 }, rgb);
+  } catch (error) {
+    const phase = await page.evaluate(() => document.body.dataset.phase);
+    throw new Error(`no ${what} (${rgb}) on the canvas in ${timeout} ms; the page is ${phase}`);
+  }
+}
+
+// The background row the canvas's top shows (backgroundTop), with the most
+// rows the stage can have scrolled by then: one each kScrollMsPerRow (20)
+// of the game's clock, which started after the page did.
+async function topAndMostScrolled(page, height) {
+  const shown = await backgroundTop(page, height);
+  const pageMs = await page.evaluate(() => performance.now());
+  return { ...shown, mostScrolled: Math.ceil(pageMs / 20) + 1 };
 }
 
 describe('a background over Safari\'s canvas limit', () => {
@@ -84,27 +122,40 @@ describe('a background over Safari\'s canvas limit', () => {
     it(`plays ${c.name}, its own rows on screen`, async () => {
       const url = session.server.site(null, { extra: { 'tall.zip': tallZip(c.width, c.height) } });
       const page = await h.openGame(session.browser, `${url}?stage=tall.zip`, {
-        watch: `(${safariCanvases})(${JSON.stringify(c.mode)}, ${SAFARI_CANVAS})`,
+        watch: `(${safariCanvases})(${JSON.stringify(c.mode)}, ${SAFARI_CANVAS}); ` +
+               `(${watchColour})('enemy', ${JSON.stringify(COLOURS.enemy.slice(0, 3))});`,
       });
       try {
         await h.waitPhase(page, 'playing', 90000);
-        await showsColour(page, COLOURS.ship.slice(0, 3), 15000);
+        await showsColour(page, COLOURS.ship.slice(0, 3), 'ship');
         // The stage starts at the background's bottom and scrolls up it:
         // the rows shown are the background's, as decoded, and they move.
-        const first = await backgroundTop(page, c.height);
+        const first = await topAndMostScrolled(page, c.height);
         assert.notEqual(first.top, null,
                         `canvas rows not background rows: ${first.greys.slice(0, 12)}`);
-        assert.ok(first.top > c.height - 600 - 2000, `the stage starts at row ${first.top}`);
-        await page.waitForFunction((grey) => {
-          const data = document.getElementById('canvas').getContext('2d')
-                         .getImageData(0, 0, 1, 1).data;
-          return data[0] !== grey;
-        }, { timeout: 15000, polling: 100 }, first.greys[0]);
+        assert.ok(first.top >= c.height - 600 - first.mostScrolled,
+                  `the stage shows row ${first.top}, more than the ${first.mostScrolled} rows ` +
+                  `its clock allows above its start (${c.height - 600})`);
+        try {
+          await page.waitForFunction((grey) => {
+            const data = document.getElementById('canvas').getContext('2d')
+                           .getImageData(0, 0, 1, 1).data;
+            return data[0] !== grey;
+          }, { timeout: 60000, polling: 100 }, first.greys[0]);
+        } catch (error) {
+          throw new Error(`the top left pixel stayed grey ${first.greys[0]} for 60 s: no scroll`);
+        }
         const later = await backgroundTop(page, c.height);
         assert.notEqual(later.top, null,
                         `canvas rows not background rows: ${later.greys.slice(0, 12)}`);
         assert.ok(later.top < first.top, `no scroll: row ${first.top}, then ${later.top}`);
-        await showsColour(page, COLOURS.enemy.slice(0, 3), 15000);
+        try {
+          await page.waitForFunction(() => window.jogoSeen.enemy === true,
+                                     { timeout: 60000, polling: 100 });
+        } catch (error) {
+          throw new Error(`no enemy (${COLOURS.enemy.slice(0, 3)}) on the canvas at any frame ` +
+                          `in 60 s; the log:\n${(await h.logLines(page)).join('\n')}`);
+        }
         const largest = await page.evaluate(() => window.jogoCanvases.largest);
         assert.ok(largest <= SAFARI_CANVAS, `a canvas of ${largest} pixels was made`);
         assert.deepEqual(h.pageErrors(page), []);

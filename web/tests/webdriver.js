@@ -144,8 +144,11 @@ class WebDriverPage extends EventEmitter {
       });
       const reply = await response.json();
       if (reply.value && reply.value.error) {
-        const error = new Error(`WebDriver ${method} ${path}: ${reply.value.error}: ` +
-                                `${reply.value.message}`);
+        // A session that is gone under a test (no message from the driver):
+        // its page's process crashed or hung, and the driver closed it.
+        const gone = reply.value.error === 'invalid session id' && !reply.value.message
+          ? 'the session is gone (its page crashed or hung)' : reply.value.message;
+        const error = new Error(`WebDriver ${method} ${path}: ${reply.value.error}: ${gone}`);
         error.webdriver = reply.value.error;
         throw error;
       }
@@ -418,8 +421,16 @@ class WebDriverContext {
 class WebDriverBrowser {
   static async launch({ driver = 'WebKitWebDriver', env = process.env, injectInto }) {
     const port = await freePort();
-    const child = ownChild(spawn(driver, [`--port=${port}`, '--host=127.0.0.1'],
-                                 { env, stdio: ['ignore', 'ignore', 'pipe'] }));
+    // The browser paints without its GL compositor: on a machine with no
+    // graphics card (Xvfb, Mesa's software GL) that compositor's thread now
+    // and then crashes the page's process (a segfault in Mesa's swrast
+    // driver, seen as a page loads or plays), and WebDriver ends the session
+    // with it; a test would fail on the browser's fault, not the page's.
+    // The page draws the same either way.
+    const child = ownChild(spawn(driver, [`--port=${port}`, '--host=127.0.0.1'], {
+      env: { ...env, WEBKIT_DISABLE_COMPOSITING_MODE: '1' },
+      stdio: ['ignore', 'ignore', 'pipe'],
+    }));
     let output = '';
     child.stderr.on('data', (data) => {
       output += data;
