@@ -421,16 +421,8 @@ class WebDriverContext {
 class WebDriverBrowser {
   static async launch({ driver = 'WebKitWebDriver', env = process.env, injectInto }) {
     const port = await freePort();
-    // The browser paints without its GL compositor: on a machine with no
-    // graphics card (Xvfb, Mesa's software GL) that compositor's thread now
-    // and then crashes the page's process (a segfault in Mesa's swrast
-    // driver, seen as a page loads or plays), and WebDriver ends the session
-    // with it; a test would fail on the browser's fault, not the page's.
-    // The page draws the same either way.
-    const child = ownChild(spawn(driver, [`--port=${port}`, '--host=127.0.0.1'], {
-      env: { ...env, WEBKIT_DISABLE_COMPOSITING_MODE: '1' },
-      stdio: ['ignore', 'ignore', 'pipe'],
-    }));
+    const child = ownChild(spawn(driver, [`--port=${port}`, '--host=127.0.0.1'],
+                                 { env, stdio: ['ignore', 'ignore', 'pipe'] }));
     let output = '';
     child.stderr.on('data', (data) => {
       output += data;
