@@ -1,25 +1,20 @@
 #include "sdlformat.h"
 
 #include "imageformats.h"
+#include "surfaces.h"
 
 #include <SDL.h>
 #include <SDL_image.h>
 
-#include <memory>
 #include <sstream>
 #include <utility>
 
 namespace {
 
-struct FreeSurface {
-    void operator()(SDL_Surface* s) const { SDL_FreeSurface(s); }
-};
-using Owned = std::unique_ptr<SDL_Surface, FreeSurface>;
-
 // The picture as 32-bit pixels of one fixed layout, so that two decodes of
 // different layouts (a palette, 24 bits, a colour key) compare by what they
 // show.
-Owned asArgb(const SDL_Surface* s) {
+SurfacePtr asArgb(const SDL_Surface* s) {
     SDL_PixelFormat argb{};
     argb.BitsPerPixel = 32;
     argb.BytesPerPixel = 4;
@@ -31,7 +26,7 @@ Owned asArgb(const SDL_Surface* s) {
     argb.Rshift = 16;
     argb.Gshift = 8;
     argb.alpha = 255;
-    return Owned(SDL_ConvertSurface(const_cast<SDL_Surface*>(s), &argb, SDL_SWSURFACE));
+    return SurfacePtr(SDL_ConvertSurface(const_cast<SDL_Surface*>(s), &argb, SDL_SWSURFACE));
 }
 
 std::string pictureDifference(const SDL_Surface* sdl, const SDL_Surface* ours) {
@@ -41,8 +36,8 @@ std::string pictureDifference(const SDL_Surface* sdl, const SDL_Surface* ours) {
             << ours->h;
         return why.str();
     }
-    const Owned a = asArgb(sdl);
-    const Owned b = asArgb(ours);
+    const SurfacePtr a = asArgb(sdl);
+    const SurfacePtr b = asArgb(ours);
     if (!a || !b) {
         return "SDL cannot convert the pictures to compare them";
     }
@@ -97,9 +92,9 @@ std::string sameOutcomeAsSdlImage(const std::string& bytes, const std::string& e
     // past the end gets nothing (SDL's own memory reader would leave a short
     // read's buffer as it was, and a decoder would make a picture of that).
     const std::optional<eImageFormat> probed = formatSdlImagePicks(bytes, extension);
-    const Owned sdl(decodeImage(probed.value_or(eImageFormat::TGA),
-                                reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(),
-                                extension.c_str(), ePageMayRun::No));
+    const SurfacePtr sdl(decodeImage(probed.value_or(eImageFormat::TGA),
+                                     reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(),
+                                     extension.c_str(), ePageMayRun::No));
     if (!sdl && ours == nullptr) {
         return {};
     }
