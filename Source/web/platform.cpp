@@ -57,6 +57,14 @@ EM_JS(double, pageHiddenMs, (), {
     }
     return seen.total + (seen.since == null ? 0 : performance.now() - seen.since);
 });
+
+// The game's clock as a test drives it (Module.gameClock, a function giving
+// milliseconds, which only a test sets, to step the game by its own frames
+// whatever the machine's speed); -1 when the page keeps the clock.
+EM_JS(int, clockFromPage, (), {
+    var clock = Module["gameClock"];
+    return clock ? clock() | 0 : -1;
+});
 // clang-format on
 
 void yieldFrame() {
@@ -176,6 +184,10 @@ int platformTicks() {
     static int last = 0;
     if (SDL_GetVideoSurface() == nullptr) {
         return 0;
+    }
+    const int fromPage = clockFromPage();
+    if (fromPage >= 0) {
+        return fromPage;
     }
     const double hidden = pageHiddenMs();
     if (hiddenAtOpen < 0.0) {

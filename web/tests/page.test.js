@@ -27,6 +27,26 @@ async function withGame(data, body, viewport, siteOptions) {
   }
 }
 
+// A script for a page's `watch` that hands the game's module to
+// hook(module, ...args) as the page creates it, before the game runs: where
+// a test wraps what the game calls. The hook and args travel as source.
+function watchModule(hook, ...args) {
+  const install = (hook, args) => {
+    let module;
+    Object.defineProperty(window, 'Module', {
+      configurable: true,
+      get: () => module,
+      set(m) {
+        if (m && m !== module) {
+          hook(m, ...args);
+        }
+        module = m;
+      },
+    });
+  };
+  return `(${install})(${hook}, ${JSON.stringify(args)});`;
+}
+
 // Rows 0..rows-1 of the canvas's left strip (x 0..149), where neither the
 // centred ship nor an enemy (columns 200 and up) ever is: background only.
 function leftStrip(page, rows = 400) {
@@ -255,26 +275,15 @@ describe('the shipped game in the browser', () => {
        // (Module.holdLoadingStep) until an animation frame has come and seen
        // the bar: each step shows, in a frame drawn while the game loads,
        // whatever the machine's speed.
-       const watch = () => {
-         window.barSeen = [];
-         let module;
-         Object.defineProperty(window, 'Module', {
-           configurable: true,
-           get: () => module,
-           set(m) {
-             if (m && m !== module && !m.holdLoadingStep) {
-               m.holdLoadingStep = () => new Promise((resolve) => requestAnimationFrame(() => {
-                 const bar = document.getElementById('progress');
-                 window.barSeen.push([bar.hasAttribute('value') ? bar.value : null, bar.max,
-                                      document.getElementById('detail').textContent,
-                                      document.body.dataset.phase, bar.hidden]);
-                 resolve();
-               }));
-             }
-             module = m;
-           },
-         });
-       };
+       const watch = `window.barSeen = []; ${watchModule((m) => {
+         m.holdLoadingStep = () => new Promise((resolve) => requestAnimationFrame(() => {
+           const bar = document.getElementById('progress');
+           window.barSeen.push([bar.hasAttribute('value') ? bar.value : null, bar.max,
+                                document.getElementById('detail').textContent,
+                                document.body.dataset.phase, bar.hidden]);
+           resolve();
+         }));
+       })}`;
        const records = Number(tokens('data/fase1.txt')[1]);
        await withGame(undefined, async (page) => {
          await h.waitPhase(page, 'playing', 60000);
@@ -494,31 +503,23 @@ describe('a large background', () => {
         window.jogoFirstLoaded = performance.now();
       }
     });
-    let module;
-    Object.defineProperty(window, 'Module', {
+  };
+  const wrapDecodes = (m) => {
+    let decode;
+    Object.defineProperty(m, '_stbi_load_from_memory', {
       configurable: true,
-      get: () => module,
-      set(m) {
-        if (m && m !== module) {
-          let decode;
-          Object.defineProperty(m, '_stbi_load_from_memory', {
-            configurable: true,
-            get: () => decode && function (...args) {
-              window.jogoDecodes.push(performance.now());
-              try {
-                return decode.apply(this, args);
-              } finally {
-                if (window.jogoDecodes.length >= (window.jogoHoldFor || 0)) {
-                  window.jogoOpenGate();
-                }
-              }
-            },
-            set(fn) {
-              decode = fn;
-            },
-          });
+      get: () => decode && function (...args) {
+        window.jogoDecodes.push(performance.now());
+        try {
+          return decode.apply(this, args);
+        } finally {
+          if (window.jogoDecodes.length >= (window.jogoHoldFor || 0)) {
+            window.jogoOpenGate();
+          }
         }
-        module = m;
+      },
+      set(fn) {
+        decode = fn;
       },
     });
   };
@@ -543,7 +544,8 @@ describe('a large background', () => {
            assert.equal(seen.decodes.length, 4, kind.name);
            assert.ok(seen.decodes.every((t) => t < seen.first),
                      `${kind.name}: decoded at ${seen.decodes}, first frame loaded at ${seen.first}`);
-         }, { watch: `(${gate})(); (${watchDecodes})(); window.jogoHoldFor = 4;` });
+         }, { watch: `(${gate})(); (${watchDecodes})(); ${watchModule(wrapDecodes)}
+                      window.jogoHoldFor = 4;` });
        }
      });
 
@@ -658,35 +660,24 @@ describe('the page', () => {
     // The strip above the ship as the game drew its first frame, hashed as
     // rowHashes does: however late the test looks, the scroll before the
     // hit shows against it.
-    const watch = () => {
-      let module;
-      Object.defineProperty(window, 'Module', {
-        configurable: true,
-        get: () => module,
-        set(m) {
-          if (m && m !== module && m.onGameFrame && !m.jogoFirstStrip) {
-            const drawn = m.onGameFrame;
-            m.jogoFirstStrip = true;
-            m.onGameFrame = function (...args) {
-              if (!window.jogoFirstStrip) {
-                const data = document.getElementById('canvas').getContext('2d')
-                               .getImageData(0, 0, 150, 200).data;
-                window.jogoFirstStrip = [];
-                for (let y = 0; y < 200; y++) {
-                  let hash = 0x811c9dc5;
-                  for (let i = y * 150 * 4; i < (y + 1) * 150 * 4; i++) {
-                    hash = Math.imul(hash ^ data[i], 16777619);
-                  }
-                  window.jogoFirstStrip.push(hash >>> 0);
-                }
-              }
-              return drawn.apply(this, args);
-            };
+    const watch = watchModule((m) => {
+      const drawn = m.onGameFrame;
+      m.onGameFrame = function (...args) {
+        if (!window.jogoFirstStrip) {
+          const data = document.getElementById('canvas').getContext('2d')
+                         .getImageData(0, 0, 150, 200).data;
+          window.jogoFirstStrip = [];
+          for (let y = 0; y < 200; y++) {
+            let hash = 0x811c9dc5;
+            for (let i = y * 150 * 4; i < (y + 1) * 150 * 4; i++) {
+              hash = Math.imul(hash ^ data[i], 16777619);
+            }
+            window.jogoFirstStrip.push(hash >>> 0);
           }
-          module = m;
-        },
-      });
-    };
+        }
+        return drawn.apply(this, args);
+      };
+    });
     await withGame(data, async (page) => {
       await h.waitPhase(page, 'playing');
       await h.waitLine(page, /^Control:: enemy on screen, time: \d+$/, { timeout: 20000 });
@@ -751,38 +742,28 @@ describe('the page', () => {
                                                                 : [0, 0, 255, 0]));
        // Looked at in every frame the game draws, as it draws it, from its
        // first: the first with as many enemies as there are, and the most
-       // seen in one.
-       const watch = `(${(source, rgb, want) => {
+       // seen in one. The game's clock steps 50 ms a frame, so that the
+       // frames fall in that half second however slowly the page draws.
+       const watch = watchModule((m, source, rgb, want) => {
          const bandsOf = (0, eval)(`(${source})`);
          window.jogoBands = { first: null, most: [], frames: 0 };
-         let module;
-         Object.defineProperty(window, 'Module', {
-           configurable: true,
-           get: () => module,
-           set(m) {
-             if (m && m !== module && m.onGameFrame && !m.jogoBandsSeen) {
-               const drawn = m.onGameFrame;
-               m.jogoBandsSeen = true;
-               m.onGameFrame = function (...args) {
-                 const seen = window.jogoBands;
-                 seen.frames += 1;
-                 if (seen.first === null) {
-                   const bands = bandsOf(rgb);
-                   seen.most = bands.length > seen.most.length ? bands : seen.most;
-                   seen.first = bands.length >= want ? bands : null;
-                 }
-                 return drawn.apply(this, args);
-               };
-             }
-             module = m;
-           },
-         });
-       }})(${JSON.stringify(bandsOnCanvas.toString())}, ` +
-                     `${JSON.stringify(COLOURS.enemy.slice(0, 3))}, ${times.length});`;
+         m.gameClock = () => window.jogoBands.frames * 50;
+         const drawn = m.onGameFrame;
+         m.onGameFrame = function (...args) {
+           const seen = window.jogoBands;
+           seen.frames += 1;
+           if (seen.first === null) {
+             const bands = bandsOf(rgb);
+             seen.most = bands.length > seen.most.length ? bands : seen.most;
+             seen.first = bands.length >= want ? bands : null;
+           }
+           return drawn.apply(this, args);
+         };
+       }, bandsOnCanvas.toString(), COLOURS.enemy.slice(0, 3), times.length);
        await withGame(data, async (page) => {
          await h.waitPhase(page, 'playing');
          const seen = await page.waitForFunction(() => window.jogoBands.first, {
-           timeout: 20000, polling: 50 }).then((handle) => handle.jsonValue(), async () => {
+           timeout: 120000, polling: 50 }).then((handle) => handle.jsonValue(), async () => {
            const most = await page.evaluate(() => window.jogoBands);
            assert.fail(`never ${times.length} enemies in one frame; at most ` +
                        JSON.stringify(most));
