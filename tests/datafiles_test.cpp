@@ -1,7 +1,8 @@
 // Names in data files that lead somewhere other than a plain file: a folder,
 // a FIFO nobody writes to, a device that never ends or is always empty. Each
 // reader gives its own error line and status 1 at once, without waiting on
-// the FIFO or reading the device for ever. Every case runs under an alarm.
+// the FIFO or reading the device for ever. Every case runs in a child with a
+// time limit (limitChildTime).
 
 #include "child.h"
 #include "gamedata.h"
@@ -81,7 +82,7 @@ TEST(DataFiles, ANameThatIsNotAPlainFileEndsTheGameWithThatFilesLine) {
             SCOPED_TRACE(std::string(reader.name) + " is " + kind);
             makeOdd(kind, reader.path);
             const ChildResult r = runChild([&] {
-                alarm(5);
+                limitChildTime(5);
                 reader.read();
             });
             EXPECT_TRUE(r.exited) << "killed by signal " << r.status;

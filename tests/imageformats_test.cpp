@@ -469,11 +469,11 @@ void loadAndCheck(const std::string& name, const std::string& bytes, const std::
     SDL_FreeSurface(s);
 }
 
-// Runs `body` in a child that an alarm ends after `seconds`, and expects it
+// Runs `body` in a child ended after `seconds` of processor time, and expects it
 // to end normally with nothing on standard output and no sanitizer report.
 void expectCleanChild(const std::function<void()>& body, unsigned seconds) {
     const ChildResult r = runChild([&] {
-        alarm(seconds);
+        limitChildTime(seconds);
         body();
     });
     EXPECT_TRUE(r.exited) << "killed by signal " << r.status;
@@ -649,7 +649,7 @@ TEST_F(ImageFormats, ACutFileOfAnyFormatEndsTheGameWithItsLine) {
         writeAll(frame, head);
         writeText("data/pc_1.txt", "1 " + frame + " 2 100");
         ChildResult r = runChild([] {
-            alarm(10);
+            limitChildTime(10);
             Control control;
         });
         EXPECT_TRUE(r.exited && r.status == 1) << "frame: " << r.status;
@@ -659,7 +659,7 @@ TEST_F(ImageFormats, ACutFileOfAnyFormatEndsTheGameWithItsLine) {
         writeSmallGame({});
         writeStageFile("data/fase1.txt", frame, {});
         r = runChild([] {
-            alarm(10);
+            limitChildTime(10);
             Control control;
         });
         EXPECT_TRUE(r.exited && r.status == 1) << "background: " << r.status;

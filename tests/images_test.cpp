@@ -284,7 +284,7 @@ TEST_F(ScreenTest, BackgroundsOfAnySizePlay) {
 }
 
 // Every strict beginning of a PNG is refused, and the whole file loads; in a
-// child that an alarm ends, since a reader that loops would never return.
+// child with a time limit, since a reader that loops would never return.
 TEST(Images, APngCutAtAnyByteIsRefused) {
     ScratchDir dir;
     std::vector<std::vector<uint8_t>> files;
@@ -293,7 +293,7 @@ TEST(Images, APngCutAtAnyByteIsRefused) {
     }
     files.push_back(encodePng(solidImage(3, 2, 0x11223344)));
     const ChildResult r = runChild([&] {
-        alarm(20);
+        limitChildTime(20);
         for (const std::vector<uint8_t>& whole : files) {
             for (size_t n = 0; n < whole.size(); ++n) {
                 writeBytes("data/cut.png", {whole.begin(), whole.begin() + static_cast<long>(n)});
@@ -322,7 +322,7 @@ void expectRefused(const std::vector<uint8_t>& bytes) {
     writeSmallGame({});
     writeBytes("data/ship.png", bytes);
     ChildResult r = runChild([] {
-        alarm(10);
+        limitChildTime(10);
         Control control;
     });
     EXPECT_TRUE(r.exited && r.status == 1) << "frame: " << r.status;
@@ -332,7 +332,7 @@ void expectRefused(const std::vector<uint8_t>& bytes) {
     writeSmallGame({});
     writeBytes("data/bg.png", bytes);
     r = runChild([] {
-        alarm(10);
+        limitChildTime(10);
         Control control;
     });
     EXPECT_TRUE(r.exited && r.status == 1) << "background: " << r.status;
@@ -408,7 +408,7 @@ TEST(Images, AHugeDeclaredImageWithoutItsDataEndsTheGameWithoutUsingTheMemory) {
     }
     writeBytes("data/ship.png", png);
     const ChildResult r = runChild([] {
-        alarm(30);
+        limitChildTime(30);
         rusage before{};
         getrusage(RUSAGE_SELF, &before);
         GenericSurface* s = LoadImage("data/ship.png");

@@ -1,6 +1,7 @@
 // Files the fuzzers found to break the game, each kept as the smallest input
-// that showed the fault. Every case runs in a child that an alarm ends after
-// 10 s, so a hang comes back as a failed case instead of a stuck test.
+// that showed the fault. Every case runs in a child ended after 10 s of its
+// own processor time (or when it blocks), so a hang comes back as a failed
+// case instead of a stuck test.
 
 #include "child.h"
 #include "gamedata.h"
@@ -25,9 +26,9 @@
 
 namespace {
 
-ChildResult runWithAlarm(const std::function<void()>& body) {
+ChildResult runLimited(const std::function<void()>& body) {
     return runChild([&] {
-        alarm(10);
+        limitChildTime(10);
         body();
     });
 }
@@ -35,7 +36,9 @@ ChildResult runWithAlarm(const std::function<void()>& body) {
 std::string describe(const ChildResult& r) {
     return r.exited ? "exit status " + std::to_string(r.status)
                     : "killed by signal " + std::to_string(r.status) +
-                          (r.status == SIGALRM ? " (hung)" : "");
+                          (r.status == SIGXCPU   ? " (out of processor time)"
+                           : r.status == SIGALRM ? " (blocked)"
+                                                 : "");
 }
 
 // At most the first 300 characters, and the length when there is more: a
@@ -70,7 +73,7 @@ TEST(Regression, ACutOffGifOrXpmFrameEndsTheGameWithItsLine) {
     for (const CutFile& c : cutFiles) {
         SCOPED_TRACE(c.name);
         writeText("data/ship.png", c.bytes);
-        const ChildResult r = runWithAlarm([] {
+        const ChildResult r = runLimited([] {
             SpriteBase table;
             table.addSprite("data/ship.png", MainSprite, 100);
         });
@@ -86,7 +89,7 @@ TEST(Regression, ACutOffGifOrXpmBackgroundFailsTheStage) {
     for (const CutFile& c : cutFiles) {
         SCOPED_TRACE(c.name);
         writeText("data/bg.png", c.bytes);
-        const ChildResult r = runWithAlarm([] {
+        const ChildResult r = runLimited([] {
             try {
                 Stage stage("data/fase1.txt");
             } catch (const std::exception&) {
@@ -123,7 +126,7 @@ TEST(Regression, ImagesThatWouldNeverFinishDecodingEndTheGameWithTheirLine) {
         std::ifstream in(std::string(JOGO_TEST_FIXTURES_DIR "/") + c.fixture, std::ios::binary);
         writeText(c.frame, {std::istreambuf_iterator<char>(in), {}});
         const char* frame = c.frame;
-        const ChildResult r = runWithAlarm([frame] {
+        const ChildResult r = runLimited([frame] {
             SpriteBase table;
             table.addSprite(frame, MainSprite, 100);
         });
@@ -143,8 +146,8 @@ TEST(Regression, ImagesHoldingFewerPixelsThanTheyDeclareEndTheGameWithTheirLine)
     writeText("data/ship.pgm", "P2\n30000 30000\n255\n1 2 3\n");
     for (const char* frame : {"data/ship.tga", "data/ship.pgm"}) {
         SCOPED_TRACE(frame);
-        const ChildResult r = runWithAlarm([frame] {
-            alarm(1);
+        const ChildResult r = runLimited([frame] {
+            limitChildTime(1);
             SpriteBase table;
             table.addSprite(frame, MainSprite, 100);
         });
@@ -171,7 +174,7 @@ TEST(Regression, AnImageLoadsByItsContentWhateverItsName) {
     EXPECT_EQ(table.getSurface(MainSprite, 1)->w, 3);
 
     writeFrame("data/ship.TGA", 3, 2);
-    const ChildResult r = runWithAlarm([] {
+    const ChildResult r = runLimited([] {
         SpriteBase tga;
         tga.addSprite("data/ship.TGA", MainSprite, 100);
     });
@@ -232,14 +235,14 @@ TEST(Regression, ACutOffPngFrameOrBackgroundEndsTheGameWithItsLine) {
         SCOPED_TRACE(c.name);
         writeText("data/ship.png", c.bytes);
         writeText("data/bg.png", c.bytes);
-        ChildResult r = runWithAlarm([] {
+        ChildResult r = runLimited([] {
             SpriteBase table;
             table.addSprite("data/ship.png", MainSprite, 100);
         });
         EXPECT_TRUE(r.exited && r.status == 1) << "frame: " << describe(r);
         EXPECT_EQ(head(r.out), "SpriteBase:: Error getting spritedata/ship.png\n");
 
-        r = runWithAlarm([] {
+        r = runLimited([] {
             try {
                 Stage stage("data/fase1.txt");
             } catch (const std::exception&) {

@@ -115,7 +115,7 @@ std::vector<std::string> checkLines() {
 // on standard error, or else the last on standard output (the frame table's).
 std::string gamesFaultLine() {
     const ChildResult r = runChild([] {
-        alarm(10);
+        limitChildTime(10);
         Control control;
     });
     EXPECT_TRUE(r.exited && r.status == 1) << "the game did not stop with status 1";

@@ -418,6 +418,12 @@ class SpriteFormatsTest(E2ETestCase):
             if box is not None and box[3] >= solid_top:
                 return ("over", shot, box)
             came = any(look[2] for look in seen)
+            if box is None and not came and seen[0][0] is not None:
+                # Never seen: gone unseen once the game's clock has run
+                # longer than a whole fall since the first look.
+                if seen[-1][1] > 0 and recording.poll()[seen[-1][1] - 1][0] - seen[0][0] > \
+                        (SCREEN_H + NPC_H) / NPC_FALL_PER_MS:
+                    return ("unseen", None, None)
             return box is None and came and ("gone", None, None)
 
         what, shot, box = wait_until(over_the_ship_or_gone, 20, lambda: "the enemy over the "
@@ -432,6 +438,10 @@ class SpriteFormatsTest(E2ETestCase):
         self.assertExitsCleanly(game)
         if what == "over":
             return True
+        if what == "unseen":
+            tries.append("no look saw it in %d ms of the game's time"
+                         % (recording.poll()[seen[-1][1] - 1][0] - seen[0][0]))
+            return False
         # A miss: the last look with the enemy, and the first without.
         last = max(i for i, look in enumerate(seen) if look[2])
         before, _, (_, _, _, bottom) = seen[last]

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <iostream>
 #include <stdexcept>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -52,4 +53,11 @@ ChildResult runChild(const std::function<void()>& body) {
     result.out = slurp(out);
     result.err = slurp(err);
     return result;
+}
+
+void limitChildTime(unsigned cpuSeconds) {
+    // The hard limit a second later: past it the kernel kills outright.
+    const rlimit cpu = {cpuSeconds, cpuSeconds + 1};
+    setrlimit(RLIMIT_CPU, &cpu);
+    alarm(120 + cpuSeconds);
 }

@@ -18,4 +18,10 @@ struct ChildResult {
 // A body that returns normally ends the child with status 0.
 ChildResult runChild(const std::function<void()>& body);
 
+// In a child: ends it once it has used `cpuSeconds` of processor time of its
+// own (SIGXCPU: a reader that loops), however busy the machine is with other
+// work, or after two minutes of the clock (SIGALRM: one that blocks, as an
+// open of a FIFO would). A loaded machine slows the child but never ends it.
+void limitChildTime(unsigned cpuSeconds);
+
 #endif
