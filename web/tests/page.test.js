@@ -29,7 +29,8 @@ async function withGame(data, body, viewport, siteOptions) {
 
 // A script for a page's `watch` that hands the game's module to
 // hook(module, ...args) as the page creates it, before the game runs: where
-// a test wraps what the game calls. The hook and args travel as source.
+// a test wraps what the game calls. The hook and args travel as source (a
+// function as its own, the rest as JSON), so that the page needs no eval.
 function watchModule(hook, ...args) {
   const install = (hook, args) => {
     let module;
@@ -44,7 +45,8 @@ function watchModule(hook, ...args) {
       },
     });
   };
-  return `(${install})(${hook}, ${JSON.stringify(args)});`;
+  const sources = args.map((a) => (typeof a === 'function' ? `(${a})` : JSON.stringify(a)));
+  return `(${install})(${hook}, [${sources.join(', ')}]);`;
 }
 
 // Rows 0..rows-1 of the canvas's left strip (x 0..149), where neither the
@@ -744,8 +746,7 @@ describe('the page', () => {
        // first: the first with as many enemies as there are, and the most
        // seen in one. The game's clock steps 50 ms a frame, so that the
        // frames fall in that half second however slowly the page draws.
-       const watch = watchModule((m, source, rgb, want) => {
-         const bandsOf = (0, eval)(`(${source})`);
+       const watch = watchModule((m, bandsOf, rgb, want) => {
          window.jogoBands = { first: null, most: [], frames: 0 };
          m.gameClock = () => window.jogoBands.frames * 50;
          const drawn = m.onGameFrame;
@@ -759,7 +760,7 @@ describe('the page', () => {
            }
            return drawn.apply(this, args);
          };
-       }, bandsOnCanvas.toString(), COLOURS.enemy.slice(0, 3), times.length);
+       }, bandsOnCanvas, COLOURS.enemy.slice(0, 3), times.length);
        await withGame(data, async (page) => {
          await h.waitPhase(page, 'playing');
          const seen = await page.waitForFunction(() => window.jogoBands.first, {
