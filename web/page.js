@@ -351,7 +351,13 @@
         stageName = s.name;
         checked = s.check;
         if (own) {
-          document.title = s.name + ' · Jogo';
+          document.title = window.jogoStages.titleName(s.name) + ' · Jogo';
+          // A stage its check refused never reaches the game's file system:
+          // the game never runs, and the page says why (checkThenPlay).
+          if (!s.check.fits || s.check.errors) {
+            Module.removeRunDependency('stage');
+            return;
+          }
         }
         window.jogoStages.mount(Module.FS, s);
         try {

@@ -14,7 +14,7 @@
 
 importScripts('stagefiles.js');
 
-const { StageError, stageFiles, mount } = self.jogoStageRules;
+const { StageError, stageFiles, mount, shownSource } = self.jogoStageRules;
 
 // The game's module, started once with no game: its file system and checks.
 function startGame() {
@@ -57,6 +57,6 @@ self.onmessage = async (event) => {
     self.postMessage({ files, check: checked }, Array.from(buffers));
   } catch (error) {
     self.postMessage({ refused: error instanceof StageError ? error.message
-                                : `${stage.source}: could not be opened (${error.message || error})` });
+                                : `${shownSource(stage.source)}: could not be opened (${error.message || error})` });
   }
 };
