@@ -147,6 +147,11 @@
     shipped.hidden = false;
   }
 
+  // A long press or a right click on the game opens no menu over it.
+  canvas.addEventListener('contextmenu', function (event) {
+    event.preventDefault();
+  });
+
   again.addEventListener('click', function () {
     location.reload();
   });
@@ -358,6 +363,10 @@
             Module.removeRunDependency('stage');
             return;
           }
+          // Passed: a stage from a link is kept to play offline.
+          window.jogoStages.keepForOffline(s).catch(function (error) {
+            console.log('The stage is not kept for offline play: ' + error);
+          });
         }
         window.jogoStages.mount(Module.FS, s);
         try {

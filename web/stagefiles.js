@@ -26,6 +26,10 @@
     openMs: 60000,
   };
   const MB = (LIMITS.bytes / (1024 * 1024)) + ' MB';
+  // The copies kept for offline play (sw.js): the page's own files, and the
+  // stages opened from a link that passed their check, the latest
+  // `stagesKept` of them (at most this many times LIMITS.bytes).
+  const OFFLINE = { files: 'jogo', stages: 'jogo-stages', stagesKept: 4 };
   const ROOT = '/stage';
   const STALL_MS = 20000; // a download that sends nothing this long is given up
 
@@ -637,7 +641,30 @@
     } catch (error) {
       // Shown as the address has it.
     }
-    return { name: base.replace(/\.zip$/i, ''), source: base, zipParts: parts };
+    return { name: base.replace(/\.zip$/i, ''), source: base, zipParts: parts, url: url.href };
+  }
+
+  // Keeps a downloaded stage that passed its check for offline play (sw.js
+  // answers with it when the site cannot be reached), under its address
+  // without its query; the oldest kept stage goes past OFFLINE.stagesKept.
+  // Its bytes are not needed after this: the stage lets go of them.
+  async function keepForOffline(stage) {
+    const parts = stage.zipParts;
+    stage.zipParts = null;
+    if (!parts || !stage.url || !self.caches) {
+      return;
+    }
+    const key = new URL(stage.url);
+    key.search = '';
+    key.hash = '';
+    const cache = await caches.open(OFFLINE.stages);
+    await cache.delete(key.href);
+    await cache.put(key.href, new Response(new Blob(parts), {
+      headers: { 'Content-Type': 'application/zip' } }));
+    const kept = await cache.keys(); // oldest first
+    for (const old of kept.slice(0, Math.max(0, kept.length - OFFLINE.stagesKept))) {
+      await cache.delete(old);
+    }
   }
 
   // The files of a kept or downloaded stage, {name, source, zip}, {name,
@@ -693,7 +720,8 @@
         if (answer.refused !== undefined) {
           reject(new StageError(answer.refused));
         } else {
-          resolve({ name: s.name, files: answer.files, check: answer.check });
+          resolve({ name: s.name, files: answer.files, check: answer.check, url: s.url,
+                    zipParts: answer.zipParts });
         }
       };
       worker.onerror = (event) => {
@@ -884,14 +912,14 @@
 
   // In the stage's worker: the rules alone.
   if (typeof window === 'undefined') {
-    self.jogoStageRules = { LIMITS, StageError, stageFiles, mount, unzip, quoted, shownSource,
-                            titleName };
+    self.jogoStageRules = { LIMITS, OFFLINE, StageError, stageFiles, mount, unzip, quoted,
+                            shownSource, titleName };
     return;
   }
 
   window.jogoStages = {
     LIMITS, StageError, refuse, fetchBytes, joined, keep, kept, mount, pictures, imageDecoder,
-    forgetAhead, quoted, titleName,
+    forgetAhead, quoted, titleName, keepForOffline,
     begun: begin(),
     openFiles: (list) => open(() => fromFiles(Array.from(list))),
     openDrop: (dataTransfer) => open(() => fromDrop(dataTransfer)),

@@ -611,10 +611,15 @@ describe('offline from the first visit', () => {
 
            // Back online with an update of the stage: the update plays, then offline too.
            await relisten();
-           fs.writeFileSync(path.join(dir, 'stage.zip'), stageZip({ enemies: [25000] }));
+           const update = stageZip({ enemies: [25000] });
+           fs.writeFileSync(path.join(dir, 'stage.zip'), update);
            await page.reload();
            await h.waitPhase(page, 'playing', 60000);
            assert.match(await summary(page), /, 1 enemy, /, 'online after the update');
+           // The page keeps the update once its check passed.
+           await page.waitForFunction((size) => caches.match('stage.zip').then(
+             (r) => r !== undefined && r.arrayBuffer()).then((b) => b && b.byteLength === size),
+                                      { timeout: 60000, polling: 200 }, update.length);
            await own.halt();
            await page.reload();
            await h.waitPhase(page, 'playing', 60000);
