@@ -61,7 +61,7 @@
     }
     show('failed', heading);
     window.jogoStages.forgetAhead();
-    errorLines.textContent = lines.join('\n');
+    errorLines.textContent = lines.map(window.jogoStages.plainLine).join('\n');
     errorLines.hidden = lines.length === 0;
     detail.textContent = advice || 'Reload the page to try again.';
     again.textContent = 'Reload';
@@ -84,7 +84,7 @@
     checkList.replaceChildren();
     for (const line of report) {
       const row = document.createElement('li');
-      row.textContent = line;
+      row.textContent = window.jogoStages.plainLine(line);
       const level = /^[^ ]*: (error|warning|note): /.exec(line);
       row.className = level ? level[1] : 'summary';
       checkList.appendChild(row);

@@ -72,6 +72,13 @@
     return `"${shown.join('')}${all.length > QUOTED_MOST ? '…' : ''}"`;
   }
 
+  // A line of the game's or the checker's as the page shows it: whatever
+  // names it quotes, their unseen characters written as escapes.
+  function plainLine(line) {
+    return Array.from(String(line), (c) => (UNSEEN.test(c) && c !== '\t'
+      ? '\\u' + c.charCodeAt(0).toString(16).padStart(4, '0') : c)).join('');
+  }
+
   // A source (a zip's file name, a folder's, a link) as it starts a line:
   // as it is when it is a plain file name (letters, digits, ".", "_", "-",
   // "/"), quoted otherwise.
@@ -913,13 +920,13 @@
   // In the stage's worker: the rules alone.
   if (typeof window === 'undefined') {
     self.jogoStageRules = { LIMITS, OFFLINE, StageError, stageFiles, mount, unzip, quoted,
-                            shownSource, titleName };
+                            shownSource, titleName, plainLine };
     return;
   }
 
   window.jogoStages = {
     LIMITS, StageError, refuse, fetchBytes, joined, keep, kept, mount, pictures, imageDecoder,
-    forgetAhead, quoted, titleName, keepForOffline,
+    forgetAhead, quoted, titleName, plainLine, keepForOffline,
     begun: begin(),
     openFiles: (list) => open(() => fromFiles(Array.from(list))),
     openDrop: (dataTransfer) => open(() => fromDrop(dataTransfer)),

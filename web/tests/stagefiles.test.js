@@ -156,8 +156,8 @@ describe('names', () => {
 });
 
 describe('a stranger\'s text, as a line shows it', () => {
-  it('is quoted, escaped and cut; a title keeps only the plain words', () => {
-    const { quoted, shownSource, titleName } = rules();
+  it('is quoted, escaped and cut; a title keeps only the plain words; a line shows what hides', () => {
+    const { quoted, shownSource, titleName, plainLine } = rules();
     const cases = [
       ['The game needs an update: call 555-0100', '"The game needs an update: call 555-0100"'],
       ['evil\u202etxt.zip', '"evil\\u202etxt.zip"'],
@@ -173,6 +173,10 @@ describe('a stranger\'s text, as a line shows it', () => {
     assert.equal(shownSource('my stage.zip'), '"my stage.zip"');
     assert.equal(titleName('\u202eCall\u200b 555\n0100 \u2066now'), 'Call 555 0100 now');
     assert.equal(titleName('\u202e\u200b'), 'Stage');
+    // The game's own lines keep their words; what hides is written out.
+    assert.equal(plainLine('data/fase1.txt:1:1: error: Stage:: error loading background: ' +
+                           'data/\u202egnp.exe'),
+                 'data/fase1.txt:1:1: error: Stage:: error loading background: data/\\u202egnp.exe');
     assert.equal(titleName('y'.repeat(100)), `${'y'.repeat(40)}…`);
   });
 });
