@@ -219,7 +219,7 @@ describe('a stage of the player\'s own', () => {
       { name: 'a file where a folder must be', zip: zip({ ...good, 'data/img': 'x' }),
         line: /^bad\.zip: refused: "data\/img" is a file, and "data\/img\/\S+" needs it to be a folder$/ },
       { name: 'a link to another site', query: '?stage=http://example.invalid/x.zip',
-        line: /^http:\/\/example.invalid\/x.zip: only a stage on this site can be opened/ },
+        line: /^"http:\/\/example\.invalid\/x\.zip": only a stage on this site can be opened/ },
       { name: 'a link to nothing', query: '?stage=missing.zip',
         line: /^Could not download missing.zip: 404 Not Found$/ },
     ];
