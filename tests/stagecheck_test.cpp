@@ -383,8 +383,8 @@ TEST(StageCheck, EachBrokenFolderGetsTheGamesLineAtItsToken) {
                                         "1\ndata/ship.png 2 90\n");
          },
          {"data/pc_1.txt:1:1: error: PC:: bad or missing value in file: data/pc_1.txt",
-          "data/pc_1.txt:1:1: note: expected a whole number, the frame count; found `\xEF\xBB\xBF"
-          "1`",
+          "data/pc_1.txt:1:1: note: expected a whole number, the frame count; found "
+          "`\\ufeff1`",
           "data/pc_1.txt:1:1: note: the file starts with a UTF-8 byte-order mark, which becomes "
           "part of the first name: save it without one"}},
         {"an image named in other upper and lower case",

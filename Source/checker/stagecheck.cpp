@@ -82,8 +82,11 @@ class Checker : public ReadWatcher {
     void named(eNamedFile kind, const std::string& name, int number,
                const std::function<GenericSurface*()>& use) override {
         const Where where = here();
-        if (disguisedName(name, where)) {
-            return; // not used: the check has refused it
+        // Refused, then read on as the game reads it, so that one fault
+        // says one thing. A name that is no file is the game's to refuse
+        // (a byte-order mark before the first name, say), with its notes.
+        if (pathKind(name) == ePathKind::File) {
+            disguisedName(name, where);
         }
         switch (kind) {
         case eNamedFile::Background:
@@ -465,12 +468,12 @@ class Checker : public ReadWatcher {
     // A name holding a character that draws nothing or turns the text around
     // it (printable.h) is refused, with a note saying why, though the game
     // would read it: such a name shows as another, as a file's name on a
-    // player's screen and in these lines. Returns whether it was refused.
-    bool disguisedName(const std::string& name, const Where& where) {
+    // player's screen and in these lines.
+    void disguisedName(const std::string& name, const Where& where) {
         size_t at = 0;
         const char32_t c = disguisingCharacter(name, at);
         if (c == 0) {
-            return false;
+            return;
         }
         static const char* digits = "0123456789ABCDEF";
         std::string code = "U+";
@@ -483,7 +486,6 @@ class Checker : public ReadWatcher {
               kStageFile);
         add(Diagnostic::eNote, where,
             "a name with one shows as another name; name the file again without it", kStageFile);
-        return true;
     }
 
     void used(const std::string& name) {
