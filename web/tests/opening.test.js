@@ -370,9 +370,12 @@ describe('a hostile link', () => {
     }
   });
 
+  // The file says its size, so the page refuses it at once: reading 64 MB
+  // through the worker's stream took more than the page's 20 s without a
+  // byte on a machine under a load of 25, and proves nothing more here (the
+  // table above reads a gzip-sent one to its limit).
   it('served by the offline worker, a huge file of this site is not kept', async () => {
-    const url = session.server.site(undefined, { extra: { 'huge.zip': Buffer.alloc(100 << 20) },
-                                                 gzip: true });
+    const url = session.server.site(undefined, { extra: { 'huge.zip': Buffer.alloc(100 << 20) } });
     const page = await h.openGame(session.browser, url);
     try {
       await h.waitPhase(page, 'playing', 60000);
