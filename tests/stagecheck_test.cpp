@@ -383,8 +383,8 @@ TEST(StageCheck, EachBrokenFolderGetsTheGamesLineAtItsToken) {
                                         "1\ndata/ship.png 2 90\n");
          },
          {"data/pc_1.txt:1:1: error: PC:: bad or missing value in file: data/pc_1.txt",
-          "data/pc_1.txt:1:1: note: expected a whole number, the frame count; found `\xEF\xBB\xBF"
-          "1`",
+          "data/pc_1.txt:1:1: note: expected a whole number, the frame count; found "
+          "`\\ufeff1`",
           "data/pc_1.txt:1:1: note: the file starts with a UTF-8 byte-order mark, which becomes "
           "part of the first name: save it without one"}},
         {"an image named in other upper and lower case",
@@ -643,6 +643,44 @@ TEST(StageCheck, EachNameThatDidNotLoadSaysWhy) {
           "flies in: it needs one at least"}},
     };
     expectBrokenFolders(cases);
+}
+
+// The game reads a name that holds a right-to-left override or an invisible
+// space as any other; the check refuses it, since it shows as another name,
+// and quotes it with the character written out. The joiners some scripts
+// spell with are names like any other.
+TEST(StageCheck, ANameThatHidesWhatItSaysIsRefusedWithANote) {
+    struct Disguise {
+        const char* name;
+        std::string file;
+        std::vector<std::string> expected;
+    };
+    const std::string rtl = "data/\xE2\x80\xAEgnp.pihs";   // U+202E before "gnp.pihs"
+    const std::string space = "data/sh\xE2\x80\x8Bip.png"; // U+200B inside
+    const std::string persian = "data/\xD9\x85\xDB\x8C\xE2\x80\x8C\xD8\xAE.png"; // U+200C
+    const Disguise cases[] = {
+        {"a right-to-left override",
+         rtl,
+         {"data/pc_1.txt:2:1: error: the name `data/\\u202egnp.pihs` holds U+202E, a character "
+          "that draws nothing or turns the text around it",
+          "data/pc_1.txt:2:1: note: a name with one shows as another name; name the file again "
+          "without it"}},
+        {"a zero-width space",
+         space,
+         {"data/pc_1.txt:2:1: error: the name `data/sh\\u200bip.png` holds U+200B, a character "
+          "that draws nothing or turns the text around it",
+          "data/pc_1.txt:2:1: note: a name with one shows as another name; name the file again "
+          "without it"}},
+        {"a zero-width non-joiner, as Persian spells with", persian, {}},
+    };
+    for (const Disguise& c : cases) {
+        SCOPED_TRACE(c.name);
+        ScratchDir dir;
+        writeCleanFolder();
+        std::rename("data/ship.png", c.file.c_str());
+        writeText("data/pc_1.txt", "2\n" + c.file + " 2 90\ndata/boom.png 5 80\n");
+        EXPECT_EQ(checkLines(), c.expected);
+    }
 }
 
 TEST(StageCheck, ANameSearchIsBoundedInAHugeFolder) {

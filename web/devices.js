@@ -209,20 +209,11 @@
 
   // --- Offline ----------------------------------------------------------------
   // The worker (sw.js) starts once the game plays, so that its first fetches
-  // do not compete with the game's. A page it did not serve (the first visit,
-  // or a reload that bypassed it) fetched its stage without it: the worker
-  // is asked to keep that stage too, so a stage opened from a link plays
-  // offline from the first visit on.
+  // do not compete with the game's. A stage opened from a link is kept for
+  // offline play by the page itself, once its check passed (stagefiles.js).
   if ('serviceWorker' in navigator && location.protocol !== 'file:') {
-    const served = navigator.serviceWorker.controller !== null;
     const start = function () {
-      navigator.serviceWorker.register('sw.js').then(function () {
-        return navigator.serviceWorker.ready;
-      }).then(function (registration) {
-        if (!served && registration.active) {
-          registration.active.postMessage({ keep: location.href });
-        }
-      }).catch(function (error) {
+      navigator.serviceWorker.register('sw.js').catch(function (error) {
         console.log('No offline play: ' + error);
       });
     };

@@ -61,7 +61,7 @@
     }
     show('failed', heading);
     window.jogoStages.forgetAhead();
-    errorLines.textContent = lines.join('\n');
+    errorLines.textContent = lines.map(window.jogoStages.plainLine).join('\n');
     errorLines.hidden = lines.length === 0;
     detail.textContent = advice || 'Reload the page to try again.';
     again.textContent = 'Reload';
@@ -84,7 +84,7 @@
     checkList.replaceChildren();
     for (const line of report) {
       const row = document.createElement('li');
-      row.textContent = line;
+      row.textContent = window.jogoStages.plainLine(line);
       const level = /^[^ ]*: (error|warning|note): /.exec(line);
       row.className = level ? level[1] : 'summary';
       checkList.appendChild(row);
@@ -146,6 +146,11 @@
     shipped.href = replays.stageOnly();
     shipped.hidden = false;
   }
+
+  // A long press or a right click on the game opens no menu over it.
+  canvas.addEventListener('contextmenu', function (event) {
+    event.preventDefault();
+  });
 
   again.addEventListener('click', function () {
     location.reload();
@@ -351,7 +356,17 @@
         stageName = s.name;
         checked = s.check;
         if (own) {
-          document.title = s.name + ' · Jogo';
+          document.title = window.jogoStages.titleName(s.name) + ' · Jogo';
+          // A stage its check refused never reaches the game's file system:
+          // the game never runs, and the page says why (checkThenPlay).
+          if (!s.check.fits || s.check.errors) {
+            Module.removeRunDependency('stage');
+            return;
+          }
+          // Passed: a stage from a link is kept to play offline.
+          window.jogoStages.keepForOffline(s).catch(function (error) {
+            console.log('The stage is not kept for offline play: ' + error);
+          });
         }
         window.jogoStages.mount(Module.FS, s);
         try {

@@ -17,6 +17,13 @@ class Handler(http.server.SimpleHTTPRequestHandler):
         ".js": "text/javascript",
     }
 
+    def end_headers(self):
+        # What a host adds to the page's own policy (docs/developers.md):
+        # no other site frames the game; no file runs as another type.
+        self.send_header("Content-Security-Policy", "frame-ancestors 'self'")
+        self.send_header("X-Content-Type-Options", "nosniff")
+        super().end_headers()
+
 
 def main():
     root = sys.argv[1] if len(sys.argv) > 1 else "build/web"

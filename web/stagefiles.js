@@ -16,8 +16,20 @@
   const LIMITS = {
     files: 2000,               // files under data/
     bytes: 64 * 1024 * 1024,   // unpacked, all files together; also the zip's own size
+    // A name's folders and its length (characters): a stage's names are a
+    // few folders deep and far shorter (Windows' paths stop at 260
+    // characters); a name past these only costs the page its time.
+    depth: 32,
+    nameLength: 1024,
+    // How long the stage's worker may take to unpack and check a stage
+    // before it is ended and the stage refused (openInWorker).
+    openMs: 60000,
   };
   const MB = (LIMITS.bytes / (1024 * 1024)) + ' MB';
+  // The copies kept for offline play (sw.js): the page's own files, and the
+  // stages opened from a link that passed their check, the latest
+  // `stagesKept` of them (at most this many times LIMITS.bytes).
+  const OFFLINE = { files: 'jogo', stages: 'jogo-stages', stagesKept: 4 };
   const ROOT = '/stage';
   const STALL_MS = 20000; // a download that sends nothing this long is given up
 
@@ -27,13 +39,246 @@
     throw new StageError(line);
   }
 
+  // --- Names as a line shows them ----------------------------------------
+  // Characters that draw nothing or turn the text around them: C0 and C1
+  // controls, Unicode's formatting characters (right-to-left overrides,
+  // zero-width spaces, the byte-order mark...), the line and paragraph
+  // separators. A line quotes them as escapes, so that a name cannot pass
+  // itself off as the page's own words.
+  const UNSEEN = /^[\u0000-\u001f\u007f-\u009f\u00ad\u061c\u180e\u200b-\u200f\u2028-\u202e\u2060-\u206f\ufeff\ufff9-\ufffb\ud800-\udfff]$/;
+  // Of those, what no honest name holds, so a name holding one is refused:
+  // the direction marks and overrides and the invisible spaces. Not the
+  // zero-width joiners (U+200C, U+200D), with which some scripts spell their
+  // words, nor the C1 range and the soft hyphen, which are letters of zips
+  // made on Windows (their names are read byte for byte).
+  const DISGUISING = /[\u061c\u180e\u200b\u200e\u200f\u202a-\u202e\u2060-\u2064\u2066-\u206f\ufeff\ufff9-\ufffb]/;
+  const QUOTED_MOST = 80; // characters of a name that a line quotes
+
+  // A link or a name as a line quotes it: in double quotes, its unseen
+  // characters (and a lone half of a surrogate pair) and quotes escaped, cut
+  // with "…" past QUOTED_MOST characters.
+  function quoted(text) {
+    const all = Array.from(String(text));
+    const shown = all.slice(0, QUOTED_MOST).map((c) => {
+      if (c === '"' || c === '\\') {
+        return '\\' + c;
+      }
+      if (!UNSEEN.test(c)) {
+        return c;
+      }
+      const code = c.charCodeAt(0);
+      return { 9: '\\t', 10: '\\n', 13: '\\r' }[code] || '\\u' + code.toString(16).padStart(4, '0');
+    });
+    return `"${shown.join('')}${all.length > QUOTED_MOST ? '…' : ''}"`;
+  }
+
+  // A line of the game's or the checker's as the page shows it: whatever
+  // names it quotes, their unseen characters written as escapes.
+  function plainLine(line) {
+    return Array.from(String(line), (c) => (UNSEEN.test(c) && c !== '\t'
+      ? '\\u' + c.charCodeAt(0).toString(16).padStart(4, '0') : c)).join('');
+  }
+
+  // A source (a zip's file name, a folder's, a link) as it starts a line:
+  // as it is when it is a plain file name (letters, digits, ".", "_", "-",
+  // "/"), quoted otherwise.
+  function shownSource(text) {
+    return /^[A-Za-z0-9._\-/]{1,80}$/.test(text) ? text : quoted(text);
+  }
+
+  // A stage's name for the page's title: its unseen characters dropped (line
+  // breaks and tabs made blanks), blanks run together, cut to 40 characters; "Stage" when nothing is left.
+  function titleName(name) {
+    const all = Array.from(String(name), (c) => (!UNSEEN.test(c) ? c : /\s/.test(c) ? ' ' : ''));
+    const plain = all.join('').replace(/\s+/g, ' ').trim();
+    const kept = Array.from(plain);
+    return kept.length === 0 ? 'Stage'
+                             : kept.length > 40 ? kept.slice(0, 40).join('') + '…' : plain;
+  }
+
+  // --- Reading a zip --------------------------------------------------------
+  // A zip's directory says where each file's data lies, how large it is
+  // packed and unpacked, and how it is packed. None of it is believed: every
+  // entry's data must lie within the zip, before its directory, apart from
+  // every other entry's; a stored entry must hold exactly its declared size;
+  // a deflated one is inflated a step at a time and refused as soon as it
+  // gives more than it declared (or, at its end, less). So the memory and
+  // the work of unpacking are bounded by what the zip really holds, within
+  // the limits, whatever it declares.
+  const INFLATE_STEP = 16 * 1024; // packed bytes inflated at a time: at most ~16 MB out
+  const ENTRIES_MOST = 4 * LIMITS.files + 1000; // a zip names each file in 46 bytes at least
+
+  // A name in the zip's directory as text: UTF-8 when the entry says so,
+  // else byte for byte (how the page has always read them).
+  const utf8 = new TextDecoder('utf-8');
+  function entryName(bytes, flags) {
+    if (flags & 0x800) {
+      return utf8.decode(bytes);
+    }
+    let name = '';
+    for (let i = 0; i < bytes.length; i += 8192) {
+      name += String.fromCharCode.apply(null, bytes.subarray(i, i + 8192));
+    }
+    return name;
+  }
+
+  // The entries of the zip in `bytes`: [{name, method, flags, packed, size,
+  // start}], `start` where its data begins, `packed` its length there,
+  // `size` what it declares it unpacks to. Checks what the directory says
+  // against the zip itself (above); refuses a zip that is not one.
+  function zipEntries(source, bytes) {
+    const damaged = (why) => refuse(`${shownSource(source)}: not a zip file, or a damaged one (${why})`);
+    const view = new DataView(bytes.buffer, bytes.byteOffset, bytes.length);
+    const u16 = (at) => view.getUint16(at, true);
+    const u32 = (at) => view.getUint32(at, true);
+    const u64 = (at) => u32(at) + 2 ** 32 * u32(at + 4);
+    const inside = (at, length) => at >= 0 && length >= 0 && at + length <= bytes.length;
+    // The end of the directory, within the last 64 KB (its comment) and 22 bytes.
+    let end = -1;
+    for (let at = bytes.length - 22; at >= 0 && at >= bytes.length - 22 - 0xffff; at--) {
+      if (u32(at) === 0x06054b50) {
+        end = at;
+        break;
+      }
+    }
+    if (end < 0) {
+      damaged('no end of its directory');
+    }
+    let count = u16(end + 10);
+    let dirSize = u32(end + 12);
+    let dirStart = u32(end + 16);
+    let dirEnd = end;
+    if (end >= 20 && u32(end - 20) === 0x07064b50) { // a zip64 directory's end before it
+      const at = u64(end - 12);
+      if (!inside(at, 56) || u32(at) !== 0x06064b50) {
+        damaged('a zip64 end that points nowhere');
+      }
+      count = u64(at + 32);
+      dirSize = u64(at + 40);
+      dirStart = u64(at + 48);
+      dirEnd = at;
+    }
+    if (count > ENTRIES_MOST) {
+      refuseTooMany(source);
+    }
+    if (dirStart + dirSize > dirEnd) {
+      damaged('its directory lies past its end');
+    }
+    const entries = [];
+    let at = dirStart;
+    for (let i = 0; i < count; i++) {
+      if (!inside(at, 46) || u32(at) !== 0x02014b50) {
+        damaged('a broken directory entry');
+      }
+      const flags = u16(at + 8);
+      const method = u16(at + 10);
+      let packed = u32(at + 20);
+      let size = u32(at + 24);
+      const nameLength = u16(at + 28);
+      const extraLength = u16(at + 30);
+      let local = u32(at + 42);
+      const next = at + 46 + nameLength + extraLength + u16(at + 32);
+      if (next > dirStart + dirSize) {
+        damaged('a broken directory entry');
+      }
+      const name = entryName(bytes.subarray(at + 46, at + 46 + nameLength), flags);
+      // zip64: the sizes and the offset that did not fit, in this order.
+      for (let x = at + 46 + nameLength; x + 4 <= at + 46 + nameLength + extraLength;
+           x += 4 + u16(x + 2)) {
+        if (u16(x) === 1) {
+          let field = x + 4;
+          const take = () => {
+            const value = field + 8 <= x + 4 + u16(x + 2) ? u64(field) : damaged('a broken zip64 field');
+            field += 8;
+            return value;
+          };
+          size = size === 0xffffffff ? take() : size;
+          packed = packed === 0xffffffff ? take() : packed;
+          local = local === 0xffffffff ? take() : local;
+          break;
+        }
+      }
+      at = next;
+      if (!inside(local, 30) || u32(local) !== 0x04034b50) {
+        damaged(`${quoted(name)} has no entry where its directory says`);
+      }
+      const start = local + 30 + u16(local + 26) + u16(local + 28);
+      if (start + packed > dirStart) {
+        damaged(`${quoted(name)} lies beyond the zip's data`);
+      }
+      entries.push({ name, flags, method, packed, size, local, start });
+    }
+    // Each entry's header and data apart from every other's: no two names
+    // for the same bytes. Together, then, no more packed bytes than the zip.
+    const byPlace = entries.slice().sort((a, b) => a.local - b.local);
+    for (let i = 1; i < byPlace.length; i++) {
+      const before = byPlace[i - 1];
+      if (byPlace[i].local < before.start + before.packed) {
+        damaged(`${quoted(byPlace[i].name)} shares its data with ${quoted(before.name)}`);
+      }
+    }
+    return entries;
+  }
+
+  // The bytes of one entry of zipEntries, refused unless they are exactly
+  // the size it declares.
+  function entryBytes(source, bytes, entry, fflate) {
+    const damaged = (why) => refuse(`${shownSource(source)}: not a zip file, or a damaged one ` +
+                                    `(${quoted(entry.name)} ${why})`);
+    if (entry.flags & 1) {
+      refuse(`${shownSource(source)}: refused: ${quoted(entry.name)} is encrypted`);
+    }
+    const data = bytes.subarray(entry.start, entry.start + entry.packed);
+    if (entry.method === 0) {
+      if (entry.packed !== entry.size) {
+        damaged(`is stored as ${entry.packed} bytes but declares ${entry.size}`);
+      }
+      return data.slice();
+    }
+    if (entry.method !== 8) {
+      refuse(`${shownSource(source)}: refused: ${quoted(entry.name)} is packed in a way the ` +
+             `page does not read (method ${entry.method}); zip it again with plain deflate`);
+    }
+    // Deflated: a step at a time into room of the declared size, stopped as
+    // soon as it gives more.
+    const out = new Uint8Array(entry.size);
+    let made = 0;
+    let ended = false;
+    const inflater = new fflate.Inflate((part, final) => {
+      if (made + part.length > entry.size) {
+        damaged(`unpacks to more than the ${entry.size} bytes it declares`);
+      }
+      out.set(part, made);
+      made += part.length;
+      ended = ended || final;
+    });
+    try {
+      for (let at = 0; at < data.length && !ended; at += INFLATE_STEP) {
+        inflater.push(data.subarray(at, Math.min(data.length, at + INFLATE_STEP)),
+                      at + INFLATE_STEP >= data.length);
+      }
+      if (data.length === 0) {
+        inflater.push(data, true);
+      }
+    } catch (error) {
+      if (error instanceof StageError) {
+        throw error;
+      }
+      damaged(`does not inflate: ${error.message}`);
+    }
+    if (made !== entry.size) {
+      damaged(`unpacks to ${made} bytes, not the ${entry.size} it declares`);
+    }
+    return out;
+  }
+
   // The two limits' refusals, for a zip, a folder or a download alike.
   function refuseTooMany(source) {
-    refuse(`${source}: more than ${LIMITS.files} files in data/; ` +
+    refuse(`${shownSource(source)}: more than ${LIMITS.files} files in data/; ` +
            `a stage may hold at most ${LIMITS.files}`);
   }
   function refuseTooLarge(source) {
-    refuse(`${source}: larger than ${MB}; a stage may unpack to at most ${MB}`);
+    refuse(`${shownSource(source)}: larger than ${MB}; a stage may unpack to at most ${MB}`);
   }
 
   // A chosen or dropped file's path in its folder (a drop sets jogoPath).
@@ -41,21 +286,35 @@
     return file.jogoPath || file.webkitRelativePath || '';
   }
 
-  // The parts of a name in a zip or a folder, '\' taken as '/' (zips made on
+  // The parts of a name in a zip or a folder, '\\' taken as '/' (zips made on
   // Windows); '.' parts dropped. Refuses a name that would leave the stage's
-  // folder or that no file system takes.
+  // folder, that no file system takes, that hides what it says (unseen
+  // formatting characters) or that is deeper or longer than any stage's.
   function partsOf(source, name) {
-    const shown = JSON.stringify(name);
+    const from = shownSource(source);
+    const shown = quoted(name);
+    if (name.length > LIMITS.nameLength) {
+      refuse(`${from}: refused: ${shown} is ${name.length} characters long; a stage's names ` +
+             `may be at most ${LIMITS.nameLength}`);
+    }
     const path = name.replace(/\\/g, '/');
     if (path.startsWith('/') || /^[A-Za-z]:/.test(path)) {
-      refuse(`${source}: refused: ${shown} is an absolute name`);
+      refuse(`${from}: refused: ${shown} is an absolute name`);
     }
     if (/[\u0000-\u001f]/.test(path)) {
-      refuse(`${source}: refused: ${shown} has a control character in its name`);
+      refuse(`${from}: refused: ${shown} has a control character in its name`);
+    }
+    if (DISGUISING.test(path)) {
+      refuse(`${from}: refused: ${shown} has an invisible formatting character in its name ` +
+             '(one that hides or turns around the text beside it)');
     }
     const parts = path.split('/').filter((p) => p !== '' && p !== '.');
     if (parts.includes('..')) {
-      refuse(`${source}: refused: ${shown} leaves the stage's folder`);
+      refuse(`${from}: refused: ${shown} leaves the stage's folder`);
+    }
+    if (parts.length > LIMITS.depth) {
+      refuse(`${from}: refused: ${shown} is ${parts.length - 1} folders deep; a stage's names ` +
+             `may be at most ${LIMITS.depth - 1} deep`);
     }
     return parts;
   }
@@ -65,6 +324,7 @@
   // named "data" (a zip of the stage's folder holds "name/data/...").
   // Returns [{path: 'data/...', from: name}]; files elsewhere are ignored.
   function stageEntries(source, named) {
+    const from = shownSource(source);
     let root = null; // the parts before "data"
     const all = named.map(([name, size]) => ({ name, size, parts: partsOf(source, name) }));
     for (const e of all) {
@@ -74,7 +334,7 @@
       }
     }
     if (root === null) {
-      refuse(`${source}: no data/ folder in it (a stage is a folder named data, ` +
+      refuse(`${from}: no data/ folder in it (a stage is a folder named data, ` +
              'holding fase1.txt, pc_1.txt and what they name)');
     }
     const prefix = root.concat(['data']);
@@ -89,7 +349,7 @@
       }
       const path = e.parts.slice(root.length).join('/');
       if (seen.has(path)) {
-        refuse(`${source}: refused: ${path} is in it twice`);
+        refuse(`${from}: refused: ${quoted(path)} is in it twice`);
       }
       seen.add(path);
       bytes += e.size;
@@ -97,21 +357,31 @@
         refuseTooMany(source);
       }
       if (bytes > LIMITS.bytes) {
-        refuse(`${source}: data/ unpacks to more than ${MB}; a stage may unpack to at most ${MB}`);
+        refuse(`${from}: data/ unpacks to more than ${MB}; a stage may unpack to at most ${MB}`);
       }
-      files.push({ path, from: e.name, size: e.size });
+      files.push({ path, from: e.name, size: e.size, parts: e.parts.slice(root.length) });
     }
+    // Every folder the files need, made once (names are at most
+    // LIMITS.depth deep): none may be a file.
+    const folders = new Map(); // folder -> a file that needs it
     for (const f of files) {
-      const parts = f.path.split('/');
-      for (let i = 1; i < parts.length; i++) {
-        const folder = parts.slice(0, i).join('/');
-        if (seen.has(folder)) {
-          refuse(`${source}: refused: ${folder} is a file, and ${f.path} needs it to be a folder`);
+      let folder = '';
+      for (let i = 0; i < f.parts.length - 1; i++) {
+        folder += (i > 0 ? '/' : '') + f.parts[i];
+        if (!folders.has(folder)) {
+          folders.set(folder, f.path);
         }
       }
     }
+    for (const f of files) {
+      if (folders.has(f.path)) {
+        refuse(`${from}: refused: ${quoted(f.path)} is a file, and ${quoted(folders.get(f.path))} ` +
+               'needs it to be a folder');
+      }
+      delete f.parts;
+    }
     if (files.length === 0) {
-      refuse(`${source}: its data/ folder is empty`);
+      refuse(`${from}: its data/ folder is empty`);
     }
     return files;
   }
@@ -128,42 +398,20 @@
     return self.fflate;
   }
 
-  // The stage's files from the bytes of a zip: {path: Uint8Array}.
+  // The stage's files from the bytes of a zip: {path: Uint8Array}. First
+  // the names and the sizes, checked against the zip (zipEntries), nothing
+  // unpacked; then only the stage's files, each to exactly its size.
   function unzip(source, bytes) {
     if (bytes.length > LIMITS.bytes) {
       refuseTooLarge(source);
     }
     const fflate = loadFflate();
-    // First the names and the sizes the zip declares, nothing unpacked; then
-    // only the stage's files, each into room of its declared size (fflate
-    // never writes past it), so the declared sizes bound the memory.
-    const named = [];
-    const read = (filter) => {
-      try {
-        return fflate.unzipSync(bytes, { filter });
-      } catch (error) {
-        if (error instanceof StageError) {
-          throw error;
-        }
-        refuse(`${source}: not a zip file, or a damaged one (${error.message})`);
-      }
-    };
-    read((file) => {
-      if (!file.name.endsWith('/')) {
-        named.push([file.name, file.originalSize]);
-        // A zip names each file in 46 bytes at least: this many are rare,
-        // and more would only be refused below.
-        if (named.length > 4 * LIMITS.files + 1000) {
-          refuseTooMany(source);
-        }
-      }
-      return false;
-    });
-    const wanted = new Map(stageEntries(source, named).map((f) => [f.from, f.path]));
-    const unpacked = read((file) => wanted.has(file.name));
+    const entries = zipEntries(source, bytes).filter((e) => !e.name.endsWith('/'));
+    const wanted = stageEntries(source, entries.map((e) => [e.name, e.size]));
+    const byName = new Map(entries.map((e) => [e.name, e]));
     const files = {};
-    for (const [name, path] of wanted) {
-      files[path] = unpacked[name];
+    for (const f of wanted) {
+      files[f.path] = entryBytes(source, bytes, byName.get(f.from), fflate);
     }
     return files;
   }
@@ -301,10 +549,13 @@
     try {
       url = new URL(link, location.href);
     } catch (error) {
-      refuse(`${link}: not a web address`);
+      refuse(`${quoted(link)}: not a web address`);
     }
+    const shown = shownSource(link);
+    const elsewhere = (how = '') => refuse(`${shown}: ${how}only a stage on this site can be ` +
+                                           'opened from a link');
     if (url.origin !== location.origin) {
-      refuse(`${link}: only a stage on this site can be opened from a link`);
+      elsewhere();
     }
     // A server that stops sending is given up on, rather than leaving the
     // page on its loading bar for ever.
@@ -314,7 +565,7 @@
       clearTimeout(stalled);
       stalled = setTimeout(() => controller.abort(), STALL_MS);
     };
-    const gaveUp = () => refuse(`Could not download ${link}: the site sent nothing for ` +
+    const gaveUp = () => refuse(`Could not download ${shown}: the site sent nothing for ` +
                                 `${STALL_MS / 1000} s`);
     const chunks = [];
     let size = 0;
@@ -323,14 +574,25 @@
       let response;
       try {
         response = await fetch(url, { signal: controller.signal });
+        // A redirect is followed only within the site: an open redirect on
+        // it must not make a link to it a link to anywhere.
+        if (response.url && new URL(response.url).origin !== location.origin) {
+          controller.abort();
+          elsewhere('it leads to another site; ');
+        }
       } catch (error) {
         if (controller.signal.aborted) {
           gaveUp();
         }
-        refuse(`Could not download ${link}: the site could not be reached`);
+        if (error instanceof StageError) {
+          throw error;
+        }
+        refuse(`Could not download ${shown}: the site could not be reached`);
       }
       if (!response.ok) {
-        refuse(`Could not download ${link}: ${response.status} ${response.statusText}`.trim());
+        // The status's words only when they are a few plain words.
+        const words = /^[A-Za-z][A-Za-z -]{0,40}$/.test(response.statusText) ? response.statusText : '';
+        refuse(`Could not download ${shown}: ${response.status} ${words}`.trim());
       }
       const declared = Number(response.headers.get('Content-Length'));
       if (declared > limit) {
@@ -347,7 +609,7 @@
           if (controller.signal.aborted) {
             gaveUp();
           }
-          refuse(`Could not download ${link}: ${error.message}`);
+          refuse(`Could not download ${shown}: ${error.message}`);
         }
         if (part.done) {
           break;
@@ -386,7 +648,30 @@
     } catch (error) {
       // Shown as the address has it.
     }
-    return { name: base.replace(/\.zip$/i, ''), source: base, zipParts: parts };
+    return { name: base.replace(/\.zip$/i, ''), source: base, zipParts: parts, url: url.href };
+  }
+
+  // Keeps a downloaded stage that passed its check for offline play (sw.js
+  // answers with it when the site cannot be reached), under its address
+  // without its query; the oldest kept stage goes past OFFLINE.stagesKept.
+  // Its bytes are not needed after this: the stage lets go of them.
+  async function keepForOffline(stage) {
+    const parts = stage.zipParts;
+    stage.zipParts = null;
+    if (!parts || !stage.url || !self.caches) {
+      return;
+    }
+    const key = new URL(stage.url);
+    key.search = '';
+    key.hash = '';
+    const cache = await caches.open(OFFLINE.stages);
+    await cache.delete(key.href);
+    await cache.put(key.href, new Response(new Blob(parts), {
+      headers: { 'Content-Type': 'application/zip' } }));
+    const kept = await cache.keys(); // oldest first
+    for (const old of kept.slice(0, Math.max(0, kept.length - OFFLINE.stagesKept))) {
+      await cache.delete(old);
+    }
   }
 
   // The files of a kept or downloaded stage, {name, source, zip}, {name,
@@ -410,31 +695,47 @@
   // checker's report ({fits, errors, lines}); a refusal as a StageError with
   // the same line as ever. The worker's steps go to onStep('unpack' or
   // 'check'). The stage's bytes are handed over, not copied.
+  //
+  // The worker has LIMITS.openMs to answer, from its start: past that it is
+  // ended and the stage refused. A stage within the limits opens in a few
+  // seconds on a slow phone (docs/developers.md says how that was measured);
+  // a stage built to keep the worker busy (or a browser that never starts
+  // it) does not hold the page on "Unpacking the stage…" for ever.
   function openInWorker(s, onStep) {
     return new Promise((resolve, reject) => {
       let worker;
+      const from = shownSource(s.source);
       try {
         worker = new Worker('stageworker.js');
       } catch (error) {
-        refuse(`${s.source}: this browser cannot open a stage (no workers: ${error.message})`);
+        refuse(`${from}: this browser cannot open a stage (no workers: ${error.message})`);
       }
+      const limit = setTimeout(() => {
+        worker.terminate();
+        const seconds = LIMITS.openMs / 1000;
+        reject(new StageError(`${from}: took more than ${seconds} s to unpack and check; ` +
+                              `a stage must open in at most ${seconds} s`));
+      }, LIMITS.openMs);
       worker.onmessage = (event) => {
         const answer = event.data;
         if (answer.step) {
           onStep(answer.step);
           return;
         }
+        clearTimeout(limit);
         worker.terminate();
         if (answer.refused !== undefined) {
           reject(new StageError(answer.refused));
         } else {
-          resolve({ name: s.name, files: answer.files, check: answer.check });
+          resolve({ name: s.name, files: answer.files, check: answer.check, url: s.url,
+                    zipParts: answer.zipParts });
         }
       };
       worker.onerror = (event) => {
         event.preventDefault();
+        clearTimeout(limit);
         worker.terminate();
-        reject(new StageError(`${s.source}: could not be opened (${event.message || 'the ' +
+        reject(new StageError(`${from}: could not be opened (${event.message || 'the ' +
                               'worker that opens stages would not start'})`));
       };
       const bytes = s.zipParts || (s.zip ? [s.zip] : s.folder.map(([, b]) => b));
@@ -618,13 +919,14 @@
 
   // In the stage's worker: the rules alone.
   if (typeof window === 'undefined') {
-    self.jogoStageRules = { LIMITS, StageError, stageFiles, mount };
+    self.jogoStageRules = { LIMITS, OFFLINE, StageError, stageFiles, mount, unzip, quoted,
+                            shownSource, titleName, plainLine };
     return;
   }
 
   window.jogoStages = {
     LIMITS, StageError, refuse, fetchBytes, joined, keep, kept, mount, pictures, imageDecoder,
-    forgetAhead,
+    forgetAhead, quoted, titleName, plainLine, keepForOffline,
     begun: begin(),
     openFiles: (list) => open(() => fromFiles(Array.from(list))),
     openDrop: (dataTransfer) => open(() => fromDrop(dataTransfer)),

@@ -8,13 +8,13 @@
 //
 // Its message is the stage ({name, source, zip}, {name, source, zipParts}
 // or {name, source, folder}, the bytes handed over); it answers {step: 'unpack' | 'check'} as it goes,
-// then once {files, check} (the files handed back, the check {fits, errors,
-// lines}) or {refused: line}.
+// then once {files, check, zipParts} (the files handed back, the check
+// {fits, errors, lines}, a download's bytes handed back) or {refused: line}.
 'use strict';
 
 importScripts('stagefiles.js');
 
-const { StageError, stageFiles, mount } = self.jogoStageRules;
+const { StageError, stageFiles, mount, shownSource } = self.jogoStageRules;
 
 // The game's module, started once with no game: its file system and checks.
 function startGame() {
@@ -54,9 +54,15 @@ self.onmessage = async (event) => {
     self.postMessage({ step: 'check' });
     const checked = await check(files);
     const buffers = new Set(Object.values(files).map((bytes) => bytes.buffer));
-    self.postMessage({ files, check: checked }, Array.from(buffers));
+    // A download's bytes go back too, for the page to keep for offline play
+    // once the check has passed.
+    const zipParts = stage.zipParts || null;
+    for (const part of zipParts || []) {
+      buffers.add(part.buffer);
+    }
+    self.postMessage({ files, check: checked, zipParts }, Array.from(buffers));
   } catch (error) {
     self.postMessage({ refused: error instanceof StageError ? error.message
-                                : `${stage.source}: could not be opened (${error.message || error})` });
+                                : `${shownSource(stage.source)}: could not be opened (${error.message || error})` });
   }
 };

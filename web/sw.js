@@ -1,57 +1,62 @@
 // The service worker: the game plays with no network after one visit.
-// Network first: every same-origin GET goes to the server, and what it sends
-// is kept; only when the server cannot be reached does the kept copy answer.
-// So an updated game or stage is never hidden behind an old copy while
-// online, and whatever the page fetched from this site (a stage it opened
-// from a link, too, even on the visit that installed this worker) still
-// plays offline.
+// Network first: every request goes to the server; only when the server
+// cannot be reached does a kept copy answer. So an updated game or stage is
+// never hidden behind an old copy while online.
+//
+// What is kept, and nothing else: the page's own files (PRECACHE), fetched
+// on install and refreshed whenever the page fetches them; and the last few
+// stages opened from a link that passed their check (the page keeps those
+// itself once the check passed, stagefiles.js keepForOffline: a stage that
+// was refused, or is larger than a stage may be, never is). A stage is kept
+// under its address without its query, so `x.zip?1` and `x.zip?2` are one.
 'use strict';
 
-const CACHE = 'jogo';
+importScripts('stagefiles.js');
+
+const { OFFLINE } = self.jogoStageRules;
 // What a visit needs before the game's first frame; fetched on install, since
 // the first visit's own downloads happen before this worker exists. The
 // home-screen icons are the browser's to fetch when it installs the game.
-const PRECACHE = ['index.html', 'page.js', 'page.css', 'devices.js', 'stagefiles.js', 'replays.js',
-                  'fflate.js', 'stageworker.js', 'manifest.webmanifest',
-                  'icons/icon-48.png', 'jogo.js', 'jogo.wasm', 'jogo-decoder.js',
-                  'jogo-decoder.wasm', 'jogo-data.json', 'jogo.data'];
+const PRECACHE = ['index.html', 'decoderstart.js', 'page.js', 'page.css', 'devices.js',
+                  'stagefiles.js', 'replays.js', 'fflate.js', 'stageworker.js',
+                  'manifest.webmanifest', 'icons/icon-48.png', 'jogo.js', 'jogo.wasm',
+                  'jogo-decoder.js', 'jogo-decoder.wasm', 'jogo-data.json', 'jogo.data'];
+const OWN = new Set(PRECACHE.map((file) => new URL(file, location.href).href));
+
+// The page's own file that `url` names, as it is kept (no query); null for
+// anything else. The page's folder is its index.html.
+function ownFile(url) {
+  const plain = new URL(url);
+  plain.search = '';
+  plain.hash = '';
+  if (plain.href === new URL('./', location.href).href) {
+    plain.href = new URL('index.html', location.href).href;
+  }
+  return OWN.has(plain.href) ? plain.href : null;
+}
 
 self.addEventListener('install', function (event) {
-  event.waitUntil(caches.open(CACHE).then((cache) => cache.addAll(PRECACHE))
+  event.waitUntil(caches.open(OFFLINE.files).then((cache) => cache.addAll(PRECACHE))
                     .then(() => self.skipWaiting()));
 });
 
+// A newer version, once active, clears what older ones kept that this one
+// would not: caches of other names, and any copy that is not one of the
+// page's own files (older versions kept every request, queries and all).
 self.addEventListener('activate', function (event) {
-  event.waitUntil(self.clients.claim());
+  event.waitUntil((async function () {
+    const names = await caches.keys();
+    await Promise.all(names.filter((n) => n !== OFFLINE.files && n !== OFFLINE.stages)
+                        .map((n) => caches.delete(n)));
+    const files = await caches.open(OFFLINE.files);
+    for (const request of await files.keys()) {
+      if (ownFile(request.url) !== request.url) {
+        await files.delete(request);
+      }
+    }
+    await self.clients.claim();
+  })());
 });
-
-// A page this worker did not serve (the first visit, before it existed)
-// fetched its stage on its own: {keep: the page's address}. A stage it
-// linked (?stage=, on this site) is fetched again now and kept, so that it
-// plays offline from that first visit on. Fetched, not taken from the kept
-// copies: the page just played what the server has, and so shall offline.
-self.addEventListener('message', function (event) {
-  const page = event.data && event.data.keep;
-  if (typeof page === 'string') {
-    event.waitUntil(keepLinkedStage(page).catch(function () {}));
-  }
-});
-
-async function keepLinkedStage(page) {
-  const address = new URL(page);
-  const link = address.searchParams.get('stage');
-  if (address.origin !== location.origin || link === null) {
-    return;
-  }
-  const stage = new URL(link, address);
-  if (stage.origin !== location.origin) {
-    return;
-  }
-  const response = await fetch(stage, { cache: 'no-cache' });
-  if (response.ok) {
-    await (await caches.open(CACHE)).put(stage, response);
-  }
-}
 
 self.addEventListener('fetch', function (event) {
   const request = event.request;
@@ -60,24 +65,26 @@ self.addEventListener('fetch', function (event) {
       request.headers.has('range')) {
     return;
   }
+  const own = ownFile(request.url);
   event.respondWith(fetch(request).then(function (response) {
-    if (response.ok) {
+    // Only the page's own files are kept as they are fetched: a stage's
+    // download is the page's to keep, once checked.
+    if (own && response.ok && !response.redirected) {
       const copy = response.clone();
-      event.waitUntil(caches.open(CACHE).then((cache) => cache.put(request, copy)));
+      event.waitUntil(caches.open(OFFLINE.files).then((cache) => cache.put(own, copy)));
     }
     return response;
-  }, function (error) {
-    return caches.open(CACHE).then(async function (cache) {
-      // The page opened offline with a query (?stage=...), or as its folder.
-      let kept = await cache.match(request);
-      if (!kept && request.mode === 'navigate') {
-        kept = (await cache.match(request, { ignoreSearch: true })) ||
-               (await cache.match('index.html'));
-      }
-      if (kept) {
-        return kept;
-      }
-      throw error;
-    });
+  }, async function (error) {
+    // Offline: the page's own file, the page itself for any address of it
+    // (?stage=..., its folder), or a kept stage, whatever its query.
+    const kept = (own && await caches.match(own, { cacheName: OFFLINE.files })) ||
+                 (request.mode === 'navigate' &&
+                  await caches.match(new URL('index.html', location.href).href,
+                                     { cacheName: OFFLINE.files })) ||
+                 await caches.match(request, { cacheName: OFFLINE.stages, ignoreSearch: true });
+    if (kept) {
+      return kept;
+    }
+    throw error;
   }));
 });

@@ -9,6 +9,7 @@
 #include "imagenotes.h"
 #include "pc.h"
 #include "platform.h"
+#include "printable.h"
 #include "readwatch.h"
 #include "stage.h"
 #include "tokenreader.h"
@@ -81,6 +82,12 @@ class Checker : public ReadWatcher {
     void named(eNamedFile kind, const std::string& name, int number,
                const std::function<GenericSurface*()>& use) override {
         const Where where = here();
+        // Refused, then read on as the game reads it, so that one fault
+        // says one thing. A name that is no file is the game's to refuse
+        // (a byte-order mark before the first name, say), with its notes.
+        if (pathKind(name) == ePathKind::File) {
+            disguisedName(name, where);
+        }
         switch (kind) {
         case eNamedFile::Background:
             background(name, where, use);
@@ -456,6 +463,29 @@ class Checker : public ReadWatcher {
             ++mResult.images;
         }
         used(name);
+    }
+
+    // A name holding a character that draws nothing or turns the text around
+    // it (printable.h) is refused, with a note saying why, though the game
+    // would read it: such a name shows as another, as a file's name on a
+    // player's screen and in these lines.
+    void disguisedName(const std::string& name, const Where& where) {
+        size_t at = 0;
+        const char32_t c = disguisingCharacter(name, at);
+        if (c == 0) {
+            return;
+        }
+        static const char* digits = "0123456789ABCDEF";
+        std::string code = "U+";
+        for (int shift = 12; shift >= 0; shift -= 4) {
+            code += digits[(c >> shift) & 15];
+        }
+        error(Fault{"the name `" + printable(name, 60) + "` holds " + code +
+                        ", a character that draws nothing or turns the text around it",
+                    where},
+              kStageFile);
+        add(Diagnostic::eNote, where,
+            "a name with one shows as another name; name the file again without it", kStageFile);
     }
 
     void used(const std::string& name) {

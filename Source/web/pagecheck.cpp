@@ -15,6 +15,8 @@
 #include <cstdlib>
 #include <functional>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace {
 std::string lastReport;
@@ -34,33 +36,41 @@ struct Picture {
 // make. Each file is read whole (a stage's files are at most 64 MB in all),
 // none is decoded. A file of no such format, or whose header stb_image does
 // not read, is left out: the decoder refuses it too, and the check says why.
+// The folders are walked from a list, not by recursion: however deep a
+// stage's folders (web/stagefiles.js bounds them, this does not rely on it),
+// the walk needs no more stack.
 void forEachPicture(const std::string& folder, const std::function<void(const Picture&)>& each) {
-    forEachEntry(folder, kMostEntries, [&](const std::string& name) {
-        const std::string path = folder + "/" + name;
-        if (pathKind(path) == ePathKind::Folder) {
-            forEachPicture(path, each);
+    std::vector<std::string> folders{folder};
+    while (!folders.empty()) {
+        const std::string current = std::move(folders.back());
+        folders.pop_back();
+        forEachEntry(current, kMostEntries, [&](const std::string& name) {
+            const std::string path = current + "/" + name;
+            if (pathKind(path) == ePathKind::Folder) {
+                folders.push_back(path);
+                return true;
+            }
+            const std::string extension = imageExtension(name);
+            std::string bytes;
+            if (!readDataFile(path, bytes, isTgaName(extension) ? nullptr : mayBeAnImage) ||
+                bytes.size() > INT_MAX) {
+                return true;
+            }
+            const auto* data = reinterpret_cast<const uint8_t*>(bytes.data());
+            const ImageFormat* format = identifyImage(extension, data, bytes.size());
+            int width = 0;
+            int height = 0;
+            int components = 0;
+            if (format != nullptr && browserDecodes(format->format, data, bytes.size()) &&
+                stbi_info_from_memory(data, static_cast<int>(bytes.size()), &width, &height,
+                                      &components)) {
+                // A BMP whose rows run top-down gives a negative height here; its
+                // decode has the height's size.
+                each({path, std::llabs(width), std::llabs(height)});
+            }
             return true;
-        }
-        const std::string extension = imageExtension(name);
-        std::string bytes;
-        if (!readDataFile(path, bytes, isTgaName(extension) ? nullptr : mayBeAnImage) ||
-            bytes.size() > INT_MAX) {
-            return true;
-        }
-        const auto* data = reinterpret_cast<const uint8_t*>(bytes.data());
-        const ImageFormat* format = identifyImage(extension, data, bytes.size());
-        int width = 0;
-        int height = 0;
-        int components = 0;
-        if (format != nullptr && browserDecodes(format->format, data, bytes.size()) &&
-            stbi_info_from_memory(data, static_cast<int>(bytes.size()), &width, &height,
-                                  &components)) {
-            // A BMP whose rows run top-down gives a negative height here; its
-            // decode has the height's size.
-            each({path, std::llabs(width), std::llabs(height)});
-        }
-        return true;
-    });
+        });
+    }
 }
 } // namespace
 

@@ -284,7 +284,8 @@ describe('a hidden page', () => {
 });
 
 describe('offline', () => {
-  it('plays after one visit with the server gone; online, it never serves an old copy',
+  it('plays after one visit with the server gone; online, it never serves an old copy; ' +
+     'keeps only the page\'s files and stages',
      async () => {
        const own = new h.Server();
        await own.start();
@@ -319,6 +320,9 @@ describe('offline', () => {
            assert.match(await fetchText(page, 'page.css'), /updated/);
            await page.goto(`${url}?stage=stage.zip`);
            await h.waitPhase(page, 'playing');
+           // The page keeps a linked stage once its check has passed.
+           await page.waitForFunction(() => caches.match('stage.zip').then((r) => r !== undefined),
+                                      { timeout: 60000, polling: 200 });
 
            await own.halt();
            for (const address of [url, `${url}?stage=stage.zip`]) {
@@ -326,8 +330,10 @@ describe('offline', () => {
              await h.waitPhase(page, 'playing');
              await h.waitLine(page, /^UI:: inicializacao ok$/);
            }
-           assert.equal(await fetchText(page, 'notes.txt'), 'second version');
            assert.match(await fetchText(page, 'page.css'), /updated/);
+           // Only the page's own files and its stages are kept: not every
+           // file the page ever fetched from the site.
+           assert.match(await fetchText(page, 'notes.txt'), /^failed: TypeError/);
            assert.deepEqual(h.pageErrors(page), []);
          } finally {
            await page.closeAll();
@@ -600,8 +606,11 @@ describe('offline from the first visit', () => {
          try {
            await h.waitPhase(page, 'playing', 60000);
            assert.match(await summary(page), /, no enemies|, 0 enemies/);
-           // The worker, new with this visit, keeps the stage the page fetched before it.
+           // The page keeps the stage it fetched before the worker was there,
+           // and the worker, new with this visit, serves it once it is there.
            await page.waitForFunction(() => caches.match('stage.zip').then((r) => r !== undefined),
+                                      { timeout: 60000, polling: 200 });
+           await page.waitForFunction(() => navigator.serviceWorker.controller !== null,
                                       { timeout: 60000, polling: 200 });
 
            await own.halt();
@@ -611,10 +620,15 @@ describe('offline from the first visit', () => {
 
            // Back online with an update of the stage: the update plays, then offline too.
            await relisten();
-           fs.writeFileSync(path.join(dir, 'stage.zip'), stageZip({ enemies: [25000] }));
+           const update = stageZip({ enemies: [25000] });
+           fs.writeFileSync(path.join(dir, 'stage.zip'), update);
            await page.reload();
            await h.waitPhase(page, 'playing', 60000);
            assert.match(await summary(page), /, 1 enemy, /, 'online after the update');
+           // The page keeps the update once its check passed.
+           await page.waitForFunction((size) => caches.match('stage.zip').then(
+             (r) => r !== undefined && r.arrayBuffer()).then((b) => b && b.byteLength === size),
+                                      { timeout: 60000, polling: 200 }, update.length);
            await own.halt();
            await page.reload();
            await h.waitPhase(page, 'playing', 60000);

@@ -67,7 +67,7 @@ const FAILURES_DIR = path.resolve(process.env.JOGO_TEST_FAILURES ||
 const SERVERS = new Map();
 
 // The page and the game, as `make web` built them; the data package apart.
-const GAME_FILES = ['index.html', 'page.js', 'page.css', 'devices.js', 'stagefiles.js', 'replays.js',
+const GAME_FILES = ['index.html', 'decoderstart.js', 'page.js', 'page.css', 'devices.js', 'stagefiles.js', 'replays.js',
                     'stageworker.js', 'fflate.js',
                     'sw.js', 'manifest.webmanifest', 'icons/icon-48.png', 'icons/icon-192.png',
                     'icons/icon-512.png', 'jogo.js', 'jogo.wasm', 'jogo-decoder.js',
@@ -99,6 +99,8 @@ class Server {
     this.gzipped = new Map(); // file -> { mtimeMs, body } compressed once
     this.sent = new Map(); // site name -> [[file, bytes as sent], ...]
     this.holds = new Map(); // 'site/file' -> the hold on that file (hold())
+    this.redirects = new Map(); // 'site/file' -> where a request for it is sent (redirect())
+    this.corsSites = new Set(); // sites whose files any site's page may fetch
     this.server = http.createServer((request, response) => this.serve(request, response));
   }
 
@@ -189,6 +191,18 @@ class Server {
     return { release: () => release(), sent: hold.sent };
   }
 
+  // A request for the site's `file` (its name below the site) answered with
+  // a redirect (302) to `location`, an address of this site or any other.
+  redirect(site, file, location) {
+    this.redirects.set(`${site}/${file}`, location);
+  }
+
+  // The site's files sent to a page of any site that asks (CORS), as a site
+  // that shares its files would.
+  shareWithAnySite(site) {
+    this.corsSites.add(site);
+  }
+
   // The site's files sent at `bytesPerSecond` at most, each on its own (what
   // Chromium's network emulation does, for the engines without one).
   pace(site, bytesPerSecond) {
@@ -200,6 +214,11 @@ class Server {
     const file = path.join(this.root, path.normalize(name));
     if (!file.startsWith(this.root + path.sep)) {
       response.writeHead(403).end();
+      return;
+    }
+    const redirect = this.redirects.get(name.slice(1));
+    if (redirect) {
+      response.writeHead(302, { Location: redirect, 'Cache-Control': 'no-store' }).end();
       return;
     }
     fs.readFile(file, (error, body) => {
@@ -217,6 +236,9 @@ class Server {
         'Content-Type': TYPES[path.extname(file)] || 'application/octet-stream',
         'Cache-Control': 'no-store',
       };
+      if (this.corsSites.has(site)) {
+        headers['Access-Control-Allow-Origin'] = '*';
+      }
       if (this.gzipSites.has(site) && /\bgzip\b/.test(request.headers['accept-encoding'] || '')) {
         body = injected ? zlib.gzipSync(body, { level: 9 }) : this.gzipOf(file, body);
         headers['Content-Encoding'] = 'gzip';

@@ -16,6 +16,7 @@ const { after, before, describe, it } = require('node:test');
 const h = require('./harness');
 const { chunk } = require('./png');
 const { openingAnswered, stage, watchOpening } = require('./stages');
+const { deflated, handZip } = require('./zips');
 
 const session = h.useBrowser({ before, after });
 
@@ -77,9 +78,18 @@ function pngClaiming(width, height) {
 // Opens `zip` from a link; resolves with what the page showed, once the
 // game plays it (its enemy is on screen, as the game's log says) or the page
 // has failed.
-async function open(zip) {
+function open(zip) {
   const url = session.server.site(null, { extra: { 'shared.zip': zip } });
-  const page = await h.openGame(session.browser, `${url}?stage=shared.zip`, { watch: watchOpening });
+  return visit(`${url}?stage=shared.zip`);
+}
+
+// Opens the page at `address`, watched (watchOpening, then `watch`, the
+// source of a function to call in the page before its scripts), and
+// resolves as open() does; `then(page)`, when given, runs on the page
+// before it closes, its answer as `then` in what is resolved.
+async function visit(address, { watch = '', then } = {}) {
+  const page = await h.openGame(session.browser, address,
+                                { watch: `(${watchOpening})();${watch}` });
   try {
     try {
       await page.waitForFunction(() => ['playing', 'failed'].includes(document.body.dataset.phase),
@@ -114,8 +124,10 @@ async function open(zip) {
           return FS.isDir(FS.stat(full).mode) ? walk(full) : [full];
         });
       })('/'),
+      pageTitle: document.title,
       errors: [],
-    })).then((shown) => ({ ...shown, errors: h.pageErrors(page) }));
+    })).then(async (shown) => ({ ...shown, errors: h.pageErrors(page),
+                                 then: then ? await then(page) : undefined }));
   } finally {
     await page.closeAll();
   }
@@ -148,11 +160,6 @@ describe('opening a stage', () => {
          { name: 'a small stage', zip: stageZip(), files: [] },
          { name: 'a 60 MB zip', zip: stageZip({ 'data/noise.bin': [noise, { level: 0 }] }),
            files: ['/stage/data/noise.bin'] },
-         // 200 MB of zeros that say they are 60 MB: cut to 60 MB as they unpack.
-         { name: 'a zip whose entry lies about its size',
-           zip: declareSize(stageZip({ 'data/zeros.bin': new Uint8Array(200 << 20) }),
-                            'data/zeros.bin', 60 << 20),
-           files: ['/stage/data/zeros.bin'] },
        ];
        for (const c of cases) {
          const shown = await open(c.zip);
@@ -188,8 +195,15 @@ describe('opening a stage', () => {
       { name: 'an entry that says it holds more than it does',
         zip: declareSize(stageZip({ 'data/few.bin': new Uint8Array(1000) }), 'data/few.bin',
                          50 << 20),
-        failed: 'The stage could not be opened', line: /^shared\.zip: not a zip file, or a damaged one/,
-        orPlays: ['/stage/data/few.bin'] },
+        failed: 'The stage could not be opened',
+        line: /^shared\.zip: not a zip file, or a damaged one \("data\/few\.bin" unpacks to 1000 bytes, not the 52428800 it declares\)$/ },
+      // 200 MB of zeros that say they are 60 MB: refused as soon as they
+      // unpack past 60 MB, not cut there.
+      { name: 'an entry that holds more than it says',
+        zip: declareSize(stageZip({ 'data/zeros.bin': new Uint8Array(200 << 20) }),
+                         'data/zeros.bin', 60 << 20),
+        failed: 'The stage could not be opened',
+        line: /^shared\.zip: not a zip file, or a damaged one \("data\/zeros\.bin" unpacks to more than the 62914560 bytes it declares\)$/ },
       { name: 'names of every byte from space to 0xff (no UTF-8 flag)',
         zip: rename(stageZip({ [placeholder]: 'x' }), placeholder,
                     [...Buffer.from('data/'), ...everyByte]),
@@ -212,7 +226,7 @@ describe('opening a stage', () => {
     ];
     for (const c of cases) {
       const shown = await open(c.zip);
-      if (c.failed && !(c.orPlays && shown.phase === 'playing')) {
+      if (c.failed) {
         assert.equal(shown.phase, 'failed', c.name);
         assert.equal(shown.title, c.failed, c.name);
         const lines = shown.error ? [shown.error] : shown.check;
@@ -220,7 +234,7 @@ describe('opening a stage', () => {
         // Nothing of a refused or broken stage is left beyond its folder.
         assert.ok(shown.files.every((f) => f.startsWith('/stage/data/')), c.name);
       } else {
-        assertPlayed(shown, c.name, c.files || c.orPlays);
+        assertPlayed(shown, c.name, c.files);
       }
       // A stage refused as it unpacks is refused before the worker has
       // done much: too little for the page's tasks to be weighed against.
@@ -229,5 +243,172 @@ describe('opening a stage', () => {
       }
       assert.deepEqual(shown.errors, [], c.name);
     }
+  });
+});
+
+// The test stage's files, deflated, as handZip's entries, then `more`.
+function handStage(...more) {
+  const files = {};
+  for (const [name, body] of Object.entries(stage({ enemies: [300] }))) {
+    files[`data/${name}`] = body;
+  }
+  return handZip([...deflated(files), ...more]);
+}
+
+// In the page, before its scripts: the stage's worker gets `ms` to answer
+// (stagefiles.js's LIMITS.openMs), set as the page's rules are made.
+function shortLimit(ms) {
+  let stages;
+  Object.defineProperty(window, 'jogoStages', {
+    configurable: true,
+    get: () => stages,
+    set: (value) => {
+      value.LIMITS.openMs = ms;
+      stages = value;
+    },
+  });
+}
+
+// What the browser keeps for offline play: {cache: [address, ...]}, each
+// cache's addresses sorted.
+function offlineCopies(page) {
+  return page.evaluate(async () => {
+    const kept = {};
+    for (const name of await caches.keys()) {
+      kept[name] = (await (await caches.open(name)).keys()).map((r) => r.url).sort();
+    }
+    return kept;
+  });
+}
+
+describe('a hostile link', () => {
+  // Every case is refused with its line, in at most the 120 s that visit()
+  // waits (the worker's time limit, 60 s, and a download on a loaded
+  // machine fit in it; all but the held worker are refused in a few
+  // seconds); the page answers meanwhile; nothing of it is kept offline.
+  it('is refused with a clear line, the page answering, nothing of it kept', async (t) => {
+    const MB = 1 << 20;
+    const zeros = Buffer.alloc(64 * MB);
+    const copies = [];
+    for (let i = 0; i < 20; i++) {
+      copies.push({ name: `data/copy${i}.bin`, sameAs: 8 });
+    }
+    const other = new h.Server(); // another site, which shares its files with any
+    await other.start();
+    try {
+      const elsewhere = other.site(null, { extra: { 'stage.zip': handStage() } });
+      other.shareWithAnySite(new URL(elsewhere).pathname.split('/')[1]);
+      const damaged = 'shared\\.zip: not a zip file, or a damaged one';
+      const cases = [
+        { name: 'a stored entry that lies about its size',
+          zip: handStage({ name: 'data/big.bin', body: Buffer.alloc(MB), size: 10 }),
+          line: new RegExp(`^${damaged} \\("data/big\\.bin" is stored as 1048576 bytes but declares 10\\)$`) },
+        { name: 'twenty names for the same megabyte',
+          zip: handStage({ name: 'data/big.bin', body: Buffer.alloc(MB) }, ...copies),
+          line: new RegExp(`^${damaged} \\("data/copy0\\.bin" shares its data with "data/big\\.bin"\\)$`) },
+        { name: 'a deflated entry that declares 1 byte and holds 64 MB',
+          zip: handStage({ name: 'data/one.bin', body: zeros, method: 8, size: 1 }),
+          line: new RegExp(`^${damaged} \\("data/one\\.bin" unpacks to more than the 1 bytes it declares\\)$`) },
+        { name: 'a name 32,000 folders deep',
+          zip: handStage({ name: `data/${'d/'.repeat(32000)}x.txt`, body: Buffer.from('x') }),
+          line: /^shared\.zip: refused: "data\/(d\/){37}d…" is 64010 characters long; a stage's names may be at most 1024$/ },
+        { name: 'a name 40 folders deep',
+          zip: handStage({ name: `data/${'d/'.repeat(40)}x.txt`, body: Buffer.from('x') }),
+          line: /^shared\.zip: refused: "data\/(d\/){37}d…" is 41 folders deep; a stage's names may be at most 31 deep$/ },
+        { name: 'a name that turns right to left',
+          zip: handStage({ name: 'data/img/\u202egnp.exe', body: Buffer.from('x') }),
+          line: /^shared\.zip: refused: "data\/img\/\\u202egnp\.exe" has an invisible formatting character in its name/ },
+        { name: 'a link that is prose',
+          link: 'The game needs an update: call 555-0100',
+          line: /^Could not download "The game needs an update: call 555-0100": 404 Not Found$/ },
+        { name: 'a link redirected to another site',
+          link: 'go.zip', redirect: new URL('stage.zip', elsewhere).href,
+          // The page's policy stops the fetch (connect-src), or the page
+          // sees where it ended: either way, nothing of the other site.
+          line: /^(go\.zip: it leads to another site; only a stage on this site can be opened from a link|Could not download go\.zip: the site could not be reached)$/ },
+        { name: 'a huge file of this site, 100 MB sent as 100 KB of gzip',
+          files: { 'huge.zip': Buffer.alloc(100 * MB) }, gzip: true, link: 'huge.zip',
+          line: /^huge\.zip: larger than 64 MB; a stage may unpack to at most 64 MB$/ },
+        { name: 'a worker that never answers (its fflate.js held back)',
+          zip: handStage(), hold: 'fflate.js', watch: `(${shortLimit})(3000);`,
+          line: /^shared\.zip: took more than 3 s to unpack and check; a stage must open in at most 3 s$/,
+          answers: true },
+      ];
+      for (const c of cases) {
+        const extra = c.files || (c.zip ? { 'shared.zip': c.zip } : {});
+        const url = session.server.site(null, { extra, gzip: c.gzip });
+        const site = new URL(url).pathname.split('/')[1];
+        if (c.redirect) {
+          session.server.redirect(site, 'go.zip', c.redirect);
+        }
+        const held = c.hold ? session.server.hold(site, c.hold, { bytes: 0 }) : null;
+        const link = c.link || 'shared.zip';
+        let shown;
+        try {
+          shown = await visit(`${url}?stage=${encodeURIComponent(link)}`, {
+            watch: c.watch, then: offlineCopies });
+        } finally {
+          if (held) {
+            held.release();
+          }
+        }
+        assert.equal(shown.phase, 'failed', `${c.name}: ${shown.title} ${shown.error}`);
+        assert.equal(shown.title, 'The stage could not be opened', c.name);
+        assert.match(shown.error, c.line, c.name);
+        assert.equal(shown.pageTitle, 'Jogo', `${c.name}: the page's title`);
+        // Nothing of a refused stage reaches the game's file system.
+        assert.deepEqual(shown.files, [], c.name);
+        assert.deepEqual(shown.errors, [], c.name);
+        const stages = shown.then['jogo-stages'] || [];
+        assert.deepEqual(stages, [], `${c.name}: kept offline`);
+        if (c.answers) {
+          assertAnswered(t, shown, c.name);
+        }
+      }
+    } finally {
+      await other.stop();
+    }
+  });
+
+  // The file says its size, so the page refuses it at once: reading 64 MB
+  // through the worker's stream took more than the page's 20 s without a
+  // byte on a machine under a load of 25, and proves nothing more here (the
+  // table above reads a gzip-sent one to its limit).
+  it('served by the offline worker, a huge file of this site is not kept', async () => {
+    const url = session.server.site(undefined, { extra: { 'huge.zip': Buffer.alloc(100 << 20) } });
+    const page = await h.openGame(session.browser, url);
+    try {
+      await h.waitPhase(page, 'playing', 60000);
+      await page.waitForFunction(() => navigator.serviceWorker.controller !== null,
+                                 { timeout: 60000, polling: 200 });
+      const before = await offlineCopies(page);
+      await page.goto(`${url}?stage=huge.zip`);
+      const shown = await h.waitPhase(page, 'failed', 60000);
+      assert.match(shown, /huge\.zip: larger than 64 MB; a stage may unpack to at most 64 MB/);
+      // The worker served the download: it kept none of it.
+      assert.ok(await page.evaluate(() => navigator.serviceWorker.controller !== null));
+      assert.deepEqual(await offlineCopies(page), before);
+      assert.ok(Object.values(before).flat().every((u) => !/huge/.test(u)), JSON.stringify(before));
+      assert.deepEqual(h.pageErrors(page), []);
+    } finally {
+      await page.closeAll();
+    }
+  });
+
+  it('plays under a clean title when its name is strange, and is kept offline once', async () => {
+    const name = '\u202eCall 555-0100\u2066 now';
+    const url = session.server.site(null, { extra: { [`${name}.zip`]: handStage() } });
+    const shown = await visit(`${url}?stage=${encodeURIComponent(name)}.zip%3Fv%3D1`, {
+      then: async (page) => {
+        // Kept once its check passed: wait for it, then ask again with
+        // another query, which is the same stage.
+        await page.waitForFunction(() => caches.open('jogo-stages').then((c) => c.keys())
+          .then((keys) => keys.length === 1), { timeout: 60000, polling: 200 });
+        return offlineCopies(page);
+      } });
+    assertPlayed(shown, 'a strange name');
+    assert.equal(shown.pageTitle, 'Call 555-0100 now · Jogo');
+    assert.deepEqual(shown.then['jogo-stages'],
+                     [new URL(`${encodeURIComponent(name)}.zip`, url).href]);
   });
 });

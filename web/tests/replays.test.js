@@ -70,6 +70,19 @@ async function openOn(stage, query, extra = {}, watch = undefined) {
   return h.openGame(session.browser, url, { watch });
 }
 
+// Runs in the page before its scripts: each file the page offers through a
+// blob: address, kept by that address in `window.jogoOffered` (the page's
+// policy lets it fetch nothing but its own site, a blob: address included).
+function watchOffers() {
+  window.jogoOffered = new Map();
+  const make = URL.createObjectURL;
+  URL.createObjectURL = (blob) => {
+    const address = make.call(URL, blob);
+    window.jogoOffered.set(address, blob);
+    return address;
+  };
+}
+
 // Runs in the page before its scripts: when (ms of the page's clock) the
 // page first showed each phase, in `window.jogoPhases`.
 function watchPhases() {
@@ -217,7 +230,7 @@ describe('replays kept from the native game', () => {
 describe('a run played in the browser', () => {
   it('is offered as a replay when the game is over, which plays the same natively and here',
      async () => {
-       const page = await openOn(COLLISION, '');
+       const page = await openOn(COLLISION, '', {}, `(${watchOffers})();`);
        let replay;
        let played;
        try {
@@ -243,7 +256,7 @@ describe('a run played in the browser', () => {
          const offer = await page.evaluate(async () => {
            const link = document.getElementById('save-replay');
            return { hidden: link.hidden, name: link.download,
-                    text: await (await fetch(link.href)).text() };
+                    text: await window.jogoOffered.get(link.href).text() };
          });
          assert.equal(offer.hidden, false);
          assert.match(offer.name, /^Jogo-\d{8}-\d{6}\.replay$/);

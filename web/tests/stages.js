@@ -76,8 +76,8 @@ async function backgroundTop(page, height) {
 // none where the engine has no long-task observer: `measured` says which);
 // `details` every text the loading overlay showed, with when ([ms, text]);
 // `worker` when the page handed the stage to the worker that opens it
-// (`posted`) and when the page took its answer (`answered`), ms of the
-// page's clock.
+// (`posted`) and when the page took its answer (`answered`) or ended it
+// unanswered (`ended`), ms of the page's clock.
 function watchOpening() {
   const seen = { tasks: [], details: [], worker: {},
                  measured: PerformanceObserver.supportedEntryTypes.includes('longtask') };
@@ -100,6 +100,14 @@ function watchOpening() {
           seen.worker.answered = performance.now();
         }
       });
+      // Ended by the page before it answered: its time limit.
+      const terminate = worker.terminate.bind(worker);
+      worker.terminate = () => {
+        if (seen.worker.answered === undefined) {
+          seen.worker.ended = performance.now();
+        }
+        return terminate();
+      };
       const post = worker.postMessage.bind(worker);
       worker.postMessage = (...args) => {
         seen.worker.posted = performance.now();
@@ -126,14 +134,16 @@ function watchOpening() {
 
 // Whether the page kept answering while its stage opened, from what
 // watchOpening saw: the opening runs from the page having the stage's bytes
-// (its last download report) to its taking the worker's answer; the worker
+// (its last download report) to its taking the worker's answer (or ending
+// the worker at its time limit); the worker
 // unpacked and checked the stage meanwhile. Had the page done that work
 // itself, one of its tasks would fill most of that time; so no task of the
 // page's may fill half of it. Measured in one run, on both threads at once,
 // so a slow or loaded machine stretches both alike. Returns {ok, says}:
 // `says` names what was seen, for the failure's message.
 function openingAnswered(seen) {
-  const { posted, answered } = seen.worker;
+  const { posted } = seen.worker;
+  const answered = seen.worker.answered === undefined ? seen.worker.ended : seen.worker.answered;
   if (posted === undefined || answered === undefined) {
     return { ok: false, says: `the stage's worker ${posted === undefined ? 'was never given the stage'
                                                                            : 'never answered'}` };

@@ -217,9 +217,9 @@ describe('a stage of the player\'s own', () => {
       { name: 'no data folder', zip: zip({ 'fase1.txt': 'x', 'pc_1.txt': 'y' }),
         line: /^bad\.zip: no data\/ folder in it/ },
       { name: 'a file where a folder must be', zip: zip({ ...good, 'data/img': 'x' }),
-        line: /^bad\.zip: refused: data\/img is a file, and data\/img\/\S+ needs it to be a folder$/ },
+        line: /^bad\.zip: refused: "data\/img" is a file, and "data\/img\/\S+" needs it to be a folder$/ },
       { name: 'a link to another site', query: '?stage=http://example.invalid/x.zip',
-        line: /^http:\/\/example.invalid\/x.zip: only a stage on this site can be opened/ },
+        line: /^"http:\/\/example\.invalid\/x\.zip": only a stage on this site can be opened/ },
       { name: 'a link to nothing', query: '?stage=missing.zip',
         line: /^Could not download missing.zip: 404 Not Found$/ },
     ];
@@ -310,18 +310,19 @@ function watchGrowth() {
 // the quickest of five rounds of 50 checks each, the two kinds of round in
 // turn, so that neither the clock's grain, nor the first call's warming up,
 // nor a moment of another program's work decides.
-function timeBudgetCheck(small) {
+function timeBudgetCheck(declared, small) {
   const FS = window.Module.FS;
   const check = () => window.Module.ccall('jogo_stage_fits', 'number', [], []);
-  const declared = {};
-  for (const path of Object.keys(small)) {
-    declared[path] = FS.readFile(`/stage/${path}`);
-  }
+  // The refused stage never reached the game's file system: the test puts
+  // its files there itself.
   const put = (files) => {
     for (const [path, bytes] of Object.entries(files)) {
+      FS.mkdirTree(`/stage/${path.slice(0, path.lastIndexOf('/'))}`);
       FS.writeFile(`/stage/${path}`, new Uint8Array(bytes));
     }
   };
+  put(declared);
+  FS.chdir('/stage');
   const quickest = { declared: Infinity, small: Infinity };
   for (let round = 0; round < 6; round++) {
     for (const [kind, files] of [['declared', declared], ['small', small]]) {
@@ -405,8 +406,9 @@ describe('the pixel budget', () => {
            // refusal's line apart): it reads their headers alone, where one
            // decode would take longer than all 50 checks of the small ones.
            // The tab answers at once after it.
-           const ms = await page.evaluate(timeBudgetCheck, Object.fromEntries(
-             Object.entries(c.small).map(([path, body]) => [path, Array.from(body)])));
+           const arrays = (files) => Object.fromEntries(
+             Object.entries(files).map(([path, body]) => [path, Array.from(Buffer.from(body))]));
+           const ms = await page.evaluate(timeBudgetCheck, arrays(c.files), arrays(c.small));
            t.diagnostic(`${c.name}: 50 budget checks in ${ms.declared.toFixed(1)} ms, ` +
                         `${ms.small.toFixed(1)} ms with pictures of a few pixels`);
            assert.ok(ms.declared < 25 * ms.small + 5,

@@ -103,10 +103,12 @@ function ownChild(child) {
 // The source of `fn` (a function or an expression) called with `args` in the
 // page, its result (a promise's too) handed to WebDriver's callback as JSON
 // with the console lines since the last command and the page's address.
+// Every source goes into the script WebDriver runs, never through the page's
+// eval: the page's Content-Security-Policy allows no eval.
 function wrap(fn, args) {
   const call = typeof fn === 'function'
     ? `(${fn.toString()}).apply(null, ${JSON.stringify(args)})`
-    : `(0, eval)(${JSON.stringify(fn)})`;
+    : `(${fn})`;
   return `const done = arguments[arguments.length - 1];
 const drain = () => (window.__jogoConsole ? window.__jogoConsole.splice(0) : []);
 Promise.resolve().then(() => ${call}).then(
@@ -184,19 +186,21 @@ class WebDriverPage extends EventEmitter {
 
   // fn(the first element that `selector` matches, ...args) in the page.
   $eval(selector, fn, ...args) {
-    return this.evaluate((s, source, params) => {
+    const first = (s) => {
       const element = document.querySelector(s);
       if (element === null) {
         throw new Error(`no element matches ${s}`);
       }
-      return (0, eval)(`(${source})`)(element, ...params);
-    }, selector, fn.toString(), args);
+      return element;
+    };
+    return this.evaluate(`(${fn.toString()})((${first})(${JSON.stringify(selector)}), ` +
+                         `...${JSON.stringify(args)})`);
   }
 
   // fn(every element that `selector` matches, as an array, ...args) in the page.
   $$eval(selector, fn, ...args) {
-    return this.evaluate((s, source, params) => (0, eval)(`(${source})`)(
-      Array.from(document.querySelectorAll(s)), ...params), selector, fn.toString(), args);
+    return this.evaluate(`(${fn.toString()})(Array.from(document.querySelectorAll(` +
+                         `${JSON.stringify(selector)})), ...${JSON.stringify(args)})`);
   }
 
   // Polls `fn` in the page every `polling` ms (a number; 'raf' polls each
@@ -205,8 +209,7 @@ class WebDriverPage extends EventEmitter {
   // sends meanwhile (a key pressed while this waits) are not held up longer.
   async waitForFunction(fn, { timeout = 30000, polling = 'raf' } = {}, ...args) {
     const source = typeof fn === 'function' ? fn.toString() : `() => (${fn})`;
-    const poll = (src, every, ms, params) => new Promise((resolve, reject) => {
-      const test = (0, eval)(`(${src})`);
+    const poll = (test, every, ms, params) => new Promise((resolve, reject) => {
       const end = performance.now() + ms;
       const tick = () => {
         Promise.resolve().then(() => test(...params)).then((value) => {
@@ -227,8 +230,9 @@ class WebDriverPage extends EventEmitter {
     for (;;) {
       let result;
       try {
-        result = await this.evaluate(poll, source, polling,
-                                     Math.max(0, Math.min(250, end - Date.now())), args);
+        const ms = Math.max(0, Math.min(250, end - Date.now()));
+        result = await this.evaluate(`(${poll})((${source}), ${JSON.stringify(polling)}, ${ms}, ` +
+                                     `${JSON.stringify(args)})`);
       } catch (error) {
         // The page went on to another document under the poll (as
         // puppeteer's does, the wait goes on in the new one).
