@@ -117,19 +117,21 @@ function watchOpening() {
     return worker;
   };
   window.Worker.prototype = PageWorker.prototype;
-  document.addEventListener('DOMContentLoaded', () => {
-    const detail = document.getElementById('detail');
-    new MutationObserver((records) => {
-      for (const record of records) {
+  // The whole document from its start: a small stage may be opened, and its
+  // steps shown, before the parser has reached the page's script's end.
+  const inDetail = (node) => node !== null && node.id === 'detail';
+  new MutationObserver((records) => {
+    for (const record of records) {
+      if (record.type === 'childList' && inDetail(record.target)) {
         for (const node of record.addedNodes) {
           seen.details.push([performance.now(), node.textContent]);
         }
-        if (record.type === 'characterData') {
-          seen.details.push([performance.now(), record.target.textContent]);
-        }
       }
-    }).observe(detail, { childList: true, characterData: true, subtree: true });
-  });
+      if (record.type === 'characterData' && inDetail(record.target.parentNode)) {
+        seen.details.push([performance.now(), record.target.textContent]);
+      }
+    }
+  }).observe(document, { childList: true, characterData: true, subtree: true });
 }
 
 // Whether the page kept answering while its stage opened, from what
