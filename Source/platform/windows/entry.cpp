@@ -228,8 +228,39 @@ void removeIfEmpty(const std::wstring& path) {
     }
 }
 
+// The console's streams while ConsoleBufs stand in for them: put back at
+// exit, before the ConsoleBufs go and the C++ library flushes its streams.
+struct Swapped {
+    std::ostream* stream;
+    std::streambuf* original;
+    std::unique_ptr<ConsoleBuf> console;
+};
+
+std::vector<Swapped>& swapped() {
+    static std::vector<Swapped> all;
+    return all;
+}
+
+void useConsoleBuf(std::ostream& stream, DWORD which) {
+    HANDLE h = GetStdHandle(which);
+    if (isConsole(h)) {
+        stream.flush();
+        auto console = std::make_unique<ConsoleBuf>(h);
+        std::streambuf* original = stream.rdbuf(console.get());
+        swapped().push_back({&stream, original, std::move(console)});
+    }
+}
+
+void putBackStreams() {
+    for (Swapped& s : swapped()) {
+        s.stream->flush();
+        s.stream->rdbuf(s.original);
+    }
+}
+
 void closeOutput() {
     flushAll();
+    putBackStreams();
     if (ending.output != eOutput::Files) {
         return;
     }
@@ -251,7 +282,8 @@ void waitForEnter() {
     wchar_t line[64];
     DWORD read = 0;
     // Until a whole line, or the console is gone.
-    while (ReadConsoleW(in, line, 64, &read, nullptr) && read > 0 && line[read - 1] != L'\n') {
+    while (ReadConsoleW(in, line, 64, &read, nullptr) && read > 0 && line[read - 1] != L'\n' &&
+           line[read - 1] != L'\r') {
     }
 }
 
@@ -268,16 +300,6 @@ void endingWith(int status) {
     }
     if (ending.waitForEnter) {
         waitForEnter();
-    }
-}
-
-void useConsoleBuf(std::ostream& stream, DWORD which) {
-    HANDLE h = GetStdHandle(which);
-    if (isConsole(h)) {
-        static std::vector<std::unique_ptr<ConsoleBuf>> kept;
-        kept.push_back(std::make_unique<ConsoleBuf>(h));
-        stream.flush();
-        stream.rdbuf(kept.back().get());
     }
 }
 
