@@ -100,9 +100,19 @@ Your own stage
   Check a stage from a command prompt:  jogo-check.exe C:\\path\\to\\mystage
 
 What the game says
-  The game writes its lines into stdout.txt and stderr.txt in this folder
-  (each removed when it stays empty): a broken stage's one line is in
-  stderr.txt.
+  Started from a command prompt, the game writes its lines there, and
+  Ctrl+C ends it. Started otherwise, it writes them into stdout.txt and
+  stderr.txt in this folder (each removed when it stays empty), or, where
+  this folder cannot be written, in %LOCALAPPDATA%\\Jogo; when it stops on
+  an error (a broken stage), a message box says the error and names the file.
+
+Installing and removing
+  The installer puts the game into a folder of its own: a folder that
+  already holds other files gets a new folder Jogo inside it. The
+  uninstaller removes exactly the files the installer wrote; one you changed
+  stays, and so does anything you added. Installing a newer version over
+  this one keeps a stage file you changed beside the new one, as
+  "fase1 (yours).txt".
 
 jogo-demo.exe is a small collision demo: three images bounce about the
 window; any key ends it.
