@@ -625,10 +625,11 @@ class InstallerTest(WineTestCase):
                    "the game's folder and menu entry to go")
 
 
-    def install(self, *args):
+    def install(self, *args, game_running=False):
         done = subprocess.run(["wine", installer(), "/S"] + list(args), env=wine_env(None),
                               timeout=180)
-        subprocess.run(["wineserver", "-w"], env=wine_env(None), timeout=120)
+        if not game_running:  # else wine's server waits for the game too
+            subprocess.run(["wineserver", "-w"], env=wine_env(None), timeout=120)
         return done.returncode
 
     def uninstall(self, folder):
@@ -705,7 +706,7 @@ class InstallerTest(WineTestCase):
         game = self.run_windowed(self.unpack(), args=[self.stage().root])
         game.wait_line("UI:: inicializacao ok")
         game.open_window()
-        self.assertEqual(self.install(), 3)
+        self.assertEqual(self.install(game_running=True), 3)
         self.assertFalse(glob.glob(wine_user_folder("AppData", "Local", "Programs", "Jogo")))
         self.xvfb.key("Escape")
         self.assertEqual(game.wait_exit(), 0)

@@ -152,7 +152,7 @@ step "building SDL" make -j"$jobs"
 step "installing SDL" make install
 # SDL's own sdl-config and sdl.pc are wrong for Windows: they rename main for
 # every program that includes SDL.h but do not link the wrapper that calls
-# it. The game has an entry of its own that calls it (Source/entry/ links it).
+# it. The game links the wrapper itself (the toolchain file says how).
 sed -i 's/ -Dmain=SDL_main//' "$prefix/bin/sdl-config" "$prefix/lib/pkgconfig/sdl.pc"
 
 # The image libraries: static, linked into SDL_image.dll.

@@ -7,6 +7,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <io.h>
 #include <iostream>
 #include <memory>
 #include <streambuf>
@@ -157,9 +158,16 @@ bool sendOutputToFiles() {
         if (!takesFile(out) || !takesFile(err)) {
             continue;
         }
-        if (_wfreopen(out.c_str(), L"w", stdout) == nullptr ||
-            _wfreopen(err.c_str(), L"w", stderr) == nullptr) {
+        // Not inherited ("N"): a process started meanwhile (wine's desktop,
+        // when the first window opens) would keep them open, and an empty
+        // one could not be removed at the end.
+        if (_wfreopen(out.c_str(), L"wN", stdout) == nullptr ||
+            _wfreopen(err.c_str(), L"wN", stderr) == nullptr) {
             continue;
+        }
+        for (FILE* stream : {stdout, stderr}) {
+            SetHandleInformation(reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(stream))),
+                                 HANDLE_FLAG_INHERIT, 0);
         }
         // As SDL's wrapper had them: the game's lines reach the file as
         // they are written (the C library buffers stdout fully otherwise).
