@@ -158,9 +158,8 @@ bool sendOutputToFiles() {
         if (!takesFile(out) || !takesFile(err)) {
             continue;
         }
-        // Not inherited ("N"): a process started meanwhile (wine's desktop,
-        // when the first window opens) would keep them open, and an empty
-        // one could not be removed at the end.
+        // Not inherited ("N"): a process started meanwhile would keep them
+        // open, and an empty one could not be removed at the end.
         if (_wfreopen(out.c_str(), L"wN", stdout) == nullptr ||
             _wfreopen(err.c_str(), L"wN", stderr) == nullptr) {
             continue;
@@ -169,6 +168,12 @@ bool sendOutputToFiles() {
             SetHandleInformation(reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(stream))),
                                  HANDLE_FLAG_INHERIT, 0);
         }
+        // The C library keeps its own handles; the process's standard
+        // handles, which it set to the files, are handed to the processes
+        // started meanwhile (wine's desktop, at the first window) whatever
+        // their inheritance, and would keep the files open past the end.
+        SetStdHandle(STD_OUTPUT_HANDLE, nullptr);
+        SetStdHandle(STD_ERROR_HANDLE, nullptr);
         // As SDL's wrapper had them: the game's lines reach the file as
         // they are written (the C library buffers stdout fully otherwise).
         setvbuf(stdout, nullptr, _IOLBF, BUFSIZ);
