@@ -216,7 +216,9 @@ class WineProgram:
     def lines(self):
         return (self.output("stdout.txt") or "").splitlines()
 
-    def wait_line(self, prefix, timeout=30):
+    # The shipped stage's 39 images take wine half a minute and more to load
+    # on a busy machine: the bound is generous, the wait ends at the line.
+    def wait_line(self, prefix, timeout=120):
         def seen():
             return next((line for line in self.lines() if line.startswith(prefix)), None)
         return wait_until(seen, timeout, "a line starting %r in stdout.txt" % prefix,
