@@ -101,7 +101,7 @@ Your own stage
 
 What the game says
   Started from a command prompt, the game writes its lines there, and
-  Ctrl+C ends it. Started otherwise, it writes them into stdout.txt and
+  the prompt waits for it. Started otherwise, it writes them into stdout.txt and
   stderr.txt in this folder (each removed when it stays empty), or, where
   this folder cannot be written, in %LOCALAPPDATA%\\Jogo; when it stops on
   an error (a broken stage), a message box says the error and names the file.

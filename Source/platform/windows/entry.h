@@ -8,8 +8,8 @@
  *
  * The output, for the game and the demo (`windowed`):
  * - started from a console (a prompt that shares its console with them):
- *   their lines go to that console, the prompt waits for them, and Ctrl+C
- *   ends them;
+ *   their lines go to that console and the prompt waits for them (Ctrl+C
+ *   is the console's own: nothing here handles it);
  * - their output sent into a file or a pipe: it stays there;
  * - otherwise (a double-click, a shortcut): into stdout.txt and stderr.txt
  *   beside the program, or, where that folder cannot take them, in the
