@@ -67,7 +67,7 @@ int main(int argc, char* argv[]) {
 
     std::ostringstream quiet;
     std::streambuf* log = std::cout.rdbuf(quiet.rdbuf());
-    SDL_Init(SDL_INIT_NOPARACHUTE); // again, harmless, where SDL's main wrapper did
+    SDL_Init(SDL_INIT_NOPARACHUTE); // again, harmless, where the Windows entry did
     Jogo game;
     game.frame();
     const double startup = secondsSince(start);

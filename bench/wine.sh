@@ -14,7 +14,8 @@ rounds=${ROUNDS:-6}
 prefix=$(sed -n 's/^JOGO_WINDOWS_PREFIX:[A-Z]*=//p' "$windows/CMakeCache.txt")
 run=$(mktemp -d)
 trap 'WINEPREFIX="$run/wine" wineserver -k 2>/dev/null; rm -rf "$run"' EXIT
-cp "$windows/bench/frame_fps.exe" "$prefix/bin/SDL.dll" "$prefix/bin/SDL_image.dll" "$run/"
+cp "$windows/bench/frame_fps.exe" "$prefix/bin/SDL.dll" "$prefix/bin/SDL_image.dll" \
+   "$(x86_64-w64-mingw32-gcc-posix -print-file-name=libwinpthread-1.dll)" "$run/"
 
 export WINEPREFIX="$run/wine" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
 env -u DISPLAY wineboot -i >/dev/null 2>&1
@@ -23,8 +24,7 @@ wineserver -w
 # One server for both, each program's rounds alternating game and floor.
 sh tools/with-xvfb.sh sh -c '
     env SDL_VIDEODRIVER=x11 "$1/bench/frame_fps" . "$3" 1000 | sed "s/^/native: /"
-    wine "$2/frame_fps.exe" "Z:$(pwd)" "$3" 1000 2>/dev/null
-    sed "s/^/wine:   /" "$2/stdout.txt"
+    wine "$2/frame_fps.exe" "Z:$(pwd)" "$3" 1000 2>/dev/null | sed "s/^/wine:   /"
 ' sh "$native" "$run" "$rounds" | tee "$run/figures"
 
 python3 - "$run/figures" <<'PY'

@@ -1,10 +1,10 @@
 #include "rgbimage.h"
 
+#include "platform.h"
 #include "pngfile.h"
 
 #include <algorithm>
 #include <cstdlib>
-#include <fstream>
 
 namespace {
 
@@ -197,10 +197,10 @@ bool RgbImage::writePng(const std::string& path, std::string& why) const {
     image.rows = mPixels;
     const std::vector<uint8_t> png = encodePng(image);
 
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char*>(png.data()), static_cast<std::streamsize>(png.size()));
-    out.close();
-    if (!out) {
+    // Through the platform's files, which take any name (on Windows, one
+    // outside the system's code page too).
+    WrittenFile out(path);
+    if (!out.isOpen() || !out.write(reinterpret_cast<const char*>(png.data()), png.size())) {
         why = "cannot write " + path;
         return false;
     }

@@ -1,5 +1,5 @@
-// The collision demo's process entry (on Windows, the function SDL's main
-// wrapper calls: SDL.h renames it).
+// The collision demo's process entry (on Windows, the function the Windows
+// entry calls, Source/platform/windows/entry.c: SDL.h renames it SDL_main).
 #include "gamedefs.h"
 #include "platform.h"
 #include "sprite.h"

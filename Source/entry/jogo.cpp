@@ -1,6 +1,6 @@
-// The game's process entry. Where SDL 1.2 has a main wrapper (Windows), SDL.h
-// renames this function SDL_main and the wrapper, having started SDL, calls
-// it; elsewhere the platform starts SDL with no subsystems here: either way
+// The game's process entry. On Windows SDL.h renames this function SDL_main
+// and the Windows entry (Source/platform/windows/entry.c), having started
+// SDL, calls it; elsewhere the platform starts SDL with no subsystems here: either way
 // SDL's millisecond counter runs before the controller takes its clock origin.
 #include "gamedefs.h"
 #include "platform.h"

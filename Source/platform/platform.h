@@ -186,8 +186,10 @@ struct ProgramFolder {
 // already chosen the working folder, and passes no folder on. Run without
 // it (from a build tree), the program enters a folder named beside one of
 // `folder.entering` as the launcher would (enterNamedFolder,
-// programfolder.h), and says once which arguments it did not use. On Windows SDL's main wrapper has
-// started SDL, and there is no launcher script: the program enters the
+// programfolder.h), and says once which arguments it did not use. On
+// Windows the program's own entry (windows/entry.h) has taken its arguments
+// as UTF-8, chosen where its lines go and started SDL, and there is no
+// launcher script: the program enters the
 // folder named on its command line, or its own folder, as the launcher would
 // (enterProgramFolder, programfolder.h). 0, or the status to exit with after
 // the launcher's lines on standard error.

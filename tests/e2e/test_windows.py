@@ -14,6 +14,8 @@ its own.
 
 import glob
 import os
+import re
+import select
 import shutil
 import struct
 import subprocess
@@ -50,6 +52,12 @@ def setUpModule():
     subprocess.run(["wineboot", "-i"], env=env, check=True, timeout=300,
                    stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
     subprocess.run(["wineserver", "-w"], env=env, timeout=120)
+    # The Western code page, as most players' Windows has it: names in other
+    # scripts (фаза, 关卡) are outside it.
+    acp = subprocess.run(["wine", "reg", "query", r"HKLM\System\CurrentControlSet\Control\Nls\CodePage",
+                          "/v", "ACP"], env=env, capture_output=True, timeout=120)
+    if b"1252" not in acp.stdout:
+        raise AssertionError("wine's code page is not 1252: %r" % acp.stdout)
 
 
 def tearDownModule():
@@ -60,8 +68,113 @@ def tearDownModule():
 def wine_env(xvfb):
     env = xvfb.env() if xvfb else dict(os.environ)
     env.update(WINEPREFIX=os.path.join(_prefix, "prefix"), WINEDEBUG="-all",
-               WINEDLLOVERRIDES="mscoree,mshtml=")  # no Mono or Gecko to offer
+               WINEDLLOVERRIDES="mscoree,mshtml=",  # no Mono or Gecko to offer
+               # Wine's Windows locale is en-US (code page 1252) and Linux
+               # names are UTF-8, whatever the machine's own locale.
+               LC_ALL="C.UTF-8")
+    env.pop("LANGUAGE", None)
     return env
+
+
+PROGRAMS = ("jogo.exe", "jogo-demo.exe", "jogo-check.exe")
+UTF8_CODE_PAGE = b">UTF-8</activeCodePage>"
+
+
+def without_utf8_code_page(folder):
+    """The programs of `folder` as a Windows older than 10 (1903) runs them,
+    where the manifest's UTF-8 code page has no effect (here it is blanked):
+    only the programs' own wide entry then carries a name outside code page
+    1252. Wine honours the manifest, so the tests run both."""
+    for exe in PROGRAMS:
+        path = os.path.join(folder, exe)
+        with open(path, "rb") as f:
+            data = f.read()
+        if data.count(UTF8_CODE_PAGE) != 1:
+            raise AssertionError("%s has no single UTF-8 code page in its manifest" % exe)
+        with open(path, "wb") as f:
+            f.write(data.replace(UTF8_CODE_PAGE, b">     </activeCodePage>"))
+
+
+def run_check(exe, args, cwd=None, timeout=60):
+    """jogo-check.exe with no console of its own to wait in (its input is not one)."""
+    return subprocess.run(["wine", exe] + list(args), cwd=cwd, env=wine_env(None),
+                          stdin=subprocess.DEVNULL, capture_output=True, timeout=timeout)
+
+
+def wine_user_folder(*parts):
+    """A folder of the wine user's profile (AppData/Local, ...)."""
+    users = os.path.join(wine_env(None)["WINEPREFIX"], "drive_c", "users")
+    found = [u for u in glob.glob(os.path.join(users, "*")) if os.path.isdir(
+        os.path.join(u, "AppData")) and not u.endswith("Public")]
+    if len(found) != 1:
+        raise AssertionError("no single wine user in %s: %s" % (users, found))
+    return os.path.join(found[0], *parts)
+
+
+ESCAPES = re.compile(rb"\x1b(\[[0-9;?]*[A-Za-z]|\][^\x07]*\x07|[()][0-9A-Za-z])")
+# Wine's console moves the cursor over a run of spaces rather than write them.
+FORWARD = re.compile(rb"\x1b\[(\d*)C")
+
+
+class Console:
+    """A program started in a console, as from a prompt: wine's console on a
+    terminal of its own (script(1) makes one); what it shows, without the
+    terminal's control sequences."""
+
+    def __init__(self, command, cwd):
+        # A terminal wide enough that no line of theirs wraps, that hands each
+        # key on as typed (Enter as a carriage return, as Windows' consoles).
+        self.proc = subprocess.Popen(["script", "-qefc", "stty cols 400 rows 50 raw -echo; " + command,
+                                      "/dev/null"], cwd=cwd,
+                                     env=dict(wine_env(None), TERM="dumb"),
+                                     stdin=subprocess.PIPE, stdout=subprocess.PIPE,
+                                     stderr=subprocess.STDOUT)
+        self.raw = b""
+
+    def _read(self, wait):
+        ready, _, _ = select.select([self.proc.stdout], [], [], wait)
+        if ready:
+            chunk = os.read(self.proc.stdout.fileno(), 65536)
+            self.raw += chunk
+            return bool(chunk)
+        return False
+
+    def text(self):
+        spaced = FORWARD.sub(lambda m: b" " * int(m.group(1) or 1), self.raw)
+        return ESCAPES.sub(b"", spaced).decode("utf-8", "replace").replace("\r", "")
+
+    def wait_text(self, part, timeout=60):
+        def seen():
+            self._read(0.05)
+            return part in self.text()
+        try:
+            wait_until(seen, timeout, "%r on the console" % part, interval=0)
+        except AssertionError as e:
+            raise AssertionError("%s; the console shows:\n%s" % (e, self.text()[-2000:]))
+
+    def type(self, text):
+        """Keys on the console; the terminal then has no more to give (script(1)
+        goes on while its input is open)."""
+        self.proc.stdin.write(text.encode())
+        self.proc.stdin.close()
+
+    def wait_exit(self, timeout=60):
+        def ended():
+            while self._read(0.05):
+                pass
+            return self.proc.poll() is not None
+        try:
+            wait_until(ended, timeout, "the console's program to end", interval=0)
+        except AssertionError as e:
+            raise AssertionError("%s; the console shows:\n%s" % (e, self.text()[-2000:]))
+        while self._read(0):
+            pass
+        return self.proc.returncode
+
+    def kill(self):
+        if self.proc.poll() is None:
+            self.proc.kill()
+            self.proc.wait()
 
 
 def package_zip():
@@ -88,9 +201,9 @@ class WineProgram:
     """A Windows program under wine. The windowed ones write their lines into
     stdout.txt and stderr.txt beside them, which is where this reads them."""
 
-    def __init__(self, xvfb, exe, args=(), cwd=None):
+    def __init__(self, xvfb, exe, args=(), cwd=None, output_folder=None):
         self.xvfb = xvfb
-        self.folder = os.path.dirname(exe)
+        self.folder = output_folder or os.path.dirname(exe)
         self.proc = subprocess.Popen(["wine", exe] + list(args), env=wine_env(xvfb),
                                      cwd=cwd or self.folder, stdin=subprocess.DEVNULL,
                                      stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
@@ -103,7 +216,9 @@ class WineProgram:
     def lines(self):
         return (self.output("stdout.txt") or "").splitlines()
 
-    def wait_line(self, prefix, timeout=30):
+    # The shipped stage's 39 images take wine half a minute and more to load
+    # on a busy machine: the bound is generous, the wait ends at the line.
+    def wait_line(self, prefix, timeout=120):
         def seen():
             return next((line for line in self.lines() if line.startswith(prefix)), None)
         return wait_until(seen, timeout, "a line starting %r in stdout.txt" % prefix,
@@ -128,6 +243,17 @@ class WineProgram:
     def wait_exit(self, timeout=30):
         return self.proc.wait(timeout)
 
+    def wait_fatal(self, timeout=60):
+        """The exit status of a program started as by a double-click that
+        stopped: its message box is there first (titled "Jogo stopped"), and
+        Enter closes it."""
+        out = self.xvfb.xdotool("search", "--sync", "--onlyvisible", "--pid", str(self.proc.pid),
+                                "--name", "^Jogo stopped$", timeout=timeout)
+        box = out.split()[-1]
+        self.xvfb.xdotool("windowfocus", "--sync", box)
+        self.xvfb.key("Return")
+        return self.wait_exit(timeout)
+
     def kill(self):
         if self.proc.poll() is None:
             self.proc.kill()
@@ -150,9 +276,10 @@ class WineTestCase(E2ETestCase):
         (top,) = os.listdir(target)
         return os.path.join(target, top)
 
-    def run_windowed(self, folder, program="jogo.exe", args=()):
+    def run_windowed(self, folder, program="jogo.exe", args=(), output_folder=None):
         # From another folder: the program finds its own, or the one it is given.
-        p = WineProgram(self.xvfb, os.path.join(folder, program), args, cwd=self.scratch)
+        p = WineProgram(self.xvfb, os.path.join(folder, program), args, cwd=self.scratch,
+                        output_folder=output_folder)
         self.addCleanup(p.kill)
         self.keep_evidence_of(p)
         return p
@@ -224,14 +351,14 @@ class GameTest(WineTestCase):
         data = self.stage()
         os.unlink(data.path("data/npc.txt"))
         game = self.run_windowed(self.unpack(), args=[data.root])
-        self.assertEqual(game.wait_exit(), 1)
+        self.assertEqual(game.wait_fatal(), 1)
         self.assertEqual(game.output("stderr.txt"), "NPC:: error on file: data/npc.txt\n")
 
     def test_the_frame_tables_fatal_line_goes_to_stdout_txt(self):
         data = self.stage()
         os.unlink(data.path("data/npc.png"))
         game = self.run_windowed(self.unpack(), args=[data.root])
-        self.assertEqual(game.wait_exit(), 1)
+        self.assertEqual(game.wait_fatal(), 1)
         self.assertEqual(game.lines()[-1], "SpriteBase:: Error getting spritedata/npc.png")
         self.assertNotIn("stderr.txt", os.listdir(game.folder))
 
@@ -247,7 +374,7 @@ class GameTest(WineTestCase):
         for args, line in cases:
             with self.subTest(line):
                 game = self.run_windowed(folder, args=args)
-                self.assertEqual(game.wait_exit(), 1)
+                self.assertEqual(game.wait_fatal(), 1)
                 self.assertTrue(game.output("stderr.txt").startswith(line),
                                 game.output("stderr.txt"))
                 os.unlink(os.path.join(folder, "stderr.txt"))
@@ -279,7 +406,7 @@ class GameTest(WineTestCase):
                 with open(data.path("data/npc.txt"), "w") as f:
                     f.write(text)
                 game = self.run_windowed(folder, args=[data.root])
-                self.assertEqual(game.wait_exit(), 1)
+                self.assertEqual(game.wait_fatal(), 1)
                 self.assertEqual(game.lines()[-1], "SpriteBase:: Error getting sprite" + name)
 
     def test_the_demo_runs_and_any_key_ends_it(self):
@@ -415,8 +542,7 @@ class CheckTest(WineTestCase):
             with self.subTest(name):
                 parent, folder = os.path.split(root)
                 linux = linux_check(folder, parent)
-                windows = subprocess.run(["wine", exe, folder], cwd=parent, env=wine_env(None),
-                                         capture_output=True, timeout=60)
+                windows = run_check(exe, [folder], cwd=parent)
                 expected, got = linux.stdout.decode(), read_text_bytes(windows.stdout)
                 if name in DEVICES:
                     # The same lines, but what Linux finds missing is a device
@@ -440,8 +566,7 @@ class CheckTest(WineTestCase):
         parent, folder = os.path.split(data.root)
         exe = os.path.join(self.unpack(), "jogo-check.exe")
         linux = linux_check(folder, parent)
-        windows = subprocess.run(["wine", exe, folder], cwd=parent, env=wine_env(None),
-                                 capture_output=True, timeout=60)
+        windows = run_check(exe, [folder], cwd=parent)
         self.assertIn(" errors, ", linux.stdout.decode())
         self.assertEqual(read_text_bytes(windows.stdout), linux.stdout.decode())
         self.assertEqual(windows.returncode, linux.returncode)
@@ -450,8 +575,7 @@ class CheckTest(WineTestCase):
         exe = os.path.join(self.unpack(), "jogo-check.exe")
         root = self.stage().root
         windows_path = "Z:" + root.replace("/", "\\")
-        out = subprocess.run(["wine", exe, windows_path], env=wine_env(None), capture_output=True,
-                             timeout=60)
+        out = run_check(exe, [windows_path])
         self.assertEqual(out.returncode, 0, out.stdout)
         self.assertIn("jogo-check: 0 errors, 4 warnings in 3 data files and 3 images",
                       read_text_bytes(out.stdout))
@@ -501,6 +625,276 @@ class InstallerTest(WineTestCase):
         # The uninstaller goes on from a copy of itself in the temporary folder.
         wait_until(lambda: not os.path.exists(installed) and not os.path.exists(menu), 60,
                    "the game's folder and menu entry to go")
+
+
+    def install(self, *args, game_running=False):
+        done = subprocess.run(["wine", installer(), "/S"] + list(args), env=wine_env(None),
+                              timeout=180)
+        if not game_running:  # else wine's server waits for the game too
+            subprocess.run(["wineserver", "-w"], env=wine_env(None), timeout=120)
+        return done.returncode
+
+    def uninstall(self, folder):
+        subprocess.run(["wine", os.path.join(folder, "uninstall.exe"), "/S"], env=wine_env(None),
+                       check=True, timeout=120)
+        # The uninstaller goes on from a copy of itself in the temporary folder.
+        wait_until(lambda: not os.path.exists(os.path.join(folder, "uninstall.exe")), 60,
+                   "the uninstaller to finish")
+        subprocess.run(["wineserver", "-w"], env=wine_env(None), timeout=120)
+
+    def drive_c(self, *parts):
+        return os.path.join(wine_env(None)["WINEPREFIX"], "drive_c", *parts)
+
+    def test_a_folder_holding_other_files_gets_a_jogo_folder_and_keeps_them(self):
+        games = self.drive_c("Games")
+        shutil.rmtree(games, ignore_errors=True)
+        os.makedirs(os.path.join(games, "data"))
+        theirs = {"other.exe": "another program", "data/theirs.txt": "another game's data",
+                  "README.txt": "their read-me"}
+        for name, text in theirs.items():
+            with open(os.path.join(games, name), "w") as f:
+                f.write(text)
+        self.addCleanup(shutil.rmtree, games, True)
+
+        self.assertEqual(self.install(r"/D=C:\Games"), 0)
+        installed = os.path.join(games, "Jogo")
+        self.assertTrue(os.path.exists(os.path.join(installed, "jogo.exe")))
+        self.assertFalse(os.path.exists(os.path.join(games, "jogo.exe")))
+        query = subprocess.run(["wine", "reg", "query",
+                                r"HKCU\Software\Microsoft\Windows\CurrentVersion\Uninstall\Jogo"],
+                               env=wine_env(None), capture_output=True, text=True, timeout=60)
+        for entry in ("Publisher", "EstimatedSize", "URLInfoAbout", "DisplayVersion"):
+            self.assertRegex(query.stdout, r"\b%s\s+REG_\w+\s+\S" % entry)
+
+        self.uninstall(installed)
+        self.assertFalse(os.path.exists(installed))
+        for name, text in theirs.items():
+            with open(os.path.join(games, name)) as f:
+                self.assertEqual(f.read(), text, name)
+
+        # A folder Jogo that holds something else too: refused, nothing written.
+        os.makedirs(installed)
+        with open(os.path.join(installed, "notes.txt"), "w") as f:
+            f.write("mine")
+        self.assertEqual(self.install(r"/D=C:\Games"), 2)
+        self.assertEqual(os.listdir(installed), ["notes.txt"])
+
+    def test_an_upgrade_keeps_an_edited_stage_beside_the_new_one(self):
+        self.assertEqual(self.install(), 0)
+        (installed,) = glob.glob(wine_user_folder("AppData", "Local", "Programs", "Jogo"))
+        stage = os.path.join(installed, "data", "fase1.txt")
+        with open(stage) as f:
+            shipped = f.read()
+        with open(stage, "a") as f:
+            f.write("my enemy\n")
+        edited = shipped + "my enemy\n"
+
+        self.assertEqual(self.install(), 0)
+        with open(stage) as f:
+            self.assertEqual(f.read(), shipped)
+        with open(os.path.join(installed, "data", "fase1 (yours).txt")) as f:
+            self.assertEqual(f.read(), edited)
+
+        # Changed after the upgrade: the uninstaller leaves it too.
+        with open(os.path.join(installed, "data", "pc_1.txt"), "a") as f:
+            f.write("\n")
+        self.uninstall(installed)
+        left = sorted(os.path.relpath(os.path.join(top, f), installed)
+                      for top, _, files in os.walk(installed) for f in files)
+        self.assertEqual(left, ["data/fase1 (yours).txt", "data/pc_1.txt"])
+        shutil.rmtree(installed)
+
+    def test_a_running_game_stops_a_silent_install(self):
+        game = self.run_windowed(self.unpack(), args=[self.stage().root])
+        game.wait_line("UI:: inicializacao ok")
+        game.open_window()
+        self.assertEqual(self.install(game_running=True), 3)
+        self.assertFalse(glob.glob(wine_user_folder("AppData", "Local", "Programs", "Jogo")))
+        self.xvfb.key("Escape")
+        self.assertEqual(game.wait_exit(), 0)
+        self.assertEqual(self.install(), 0)
+        (installed,) = glob.glob(wine_user_folder("AppData", "Local", "Programs", "Jogo"))
+        self.uninstall(installed)
+
+# Folder names outside code page 1252, in two scripts.
+FOREIGN = [("Cyrillic", "фаза"), ("Chinese", "关卡")]
+# What each build of the programs has to carry such a name: the manifest's
+# UTF-8 code page (Windows 10 1903 and later, and wine) and the wide entry,
+# or the wide entry alone (older Windows).
+BUILDS = [("as shipped", lambda folder: None), ("wide entry alone", without_utf8_code_page)]
+
+
+class NamesTest(WineTestCase):
+    """Folders named in any script: the game's own and the stage's."""
+
+    def test_a_stage_in_a_foreign_folder_plays_and_checks_from_a_foreign_program_folder(self):
+        for (script, name), (build, prepare) in [(f, b) for f in FOREIGN for b in BUILDS]:
+            with self.subTest(script=script, build=build):
+                folder = self.unpack("%s %s %s" % (script, build, name))
+                prepare(folder)
+                self.assertIn(name, folder)
+                stage = os.path.join(self.scratch, name)
+                shutil.rmtree(stage, ignore_errors=True)
+                shutil.copytree(self.stage().root, stage)
+
+                game = self.run_windowed(folder, args=[stage])
+                game.wait_line("UI:: inicializacao ok")
+                game.open_window()
+                wait_until(lambda: game.box(MAGENTA), 20, "the stage's ship on screen")
+                self.xvfb.key("Escape")
+                self.assertEqual(game.wait_exit(), 0)
+
+                linux = linux_check(name, self.scratch)
+                windows = run_check(os.path.join(folder, "jogo-check.exe"), [name],
+                                    cwd=self.scratch)
+                self.assertEqual(read_text_bytes(windows.stdout), linux.stdout.decode())
+                self.assertEqual(windows.returncode, linux.returncode)
+
+    def test_map_is_written_from_folders_with_accented_and_foreign_names(self):
+        stage = self.stage()
+        for place in ("José", "fase é", "фаза"):
+            for build, prepare in BUILDS:
+                with self.subTest(place=place, build=build):
+                    folder = self.unpack("check " + build)
+                    prepare(folder)
+                    here = os.path.join(self.scratch, place)
+                    shutil.rmtree(here, ignore_errors=True)
+                    shutil.copytree(stage.root, here)
+                    out = run_check(os.path.join(folder, "jogo-check.exe"), [".", "--map", "m.png"],
+                                    cwd=here)
+                    self.assertEqual(out.returncode, 0, out.stdout + out.stderr)
+                    self.assertIn("map written to m.png", read_text_bytes(out.stdout))
+                    with open(os.path.join(here, "m.png"), "rb") as f:
+                        self.assertEqual(f.read(8), b"\x89PNG\r\n\x1a\n")
+                    shutil.rmtree(os.path.dirname(folder))
+
+
+class OutputTest(WineTestCase):
+    """Where the programs' lines go: a folder that takes no file, a console."""
+
+    def immutable(self, folder):
+        """`folder` as a folder that cannot be written (Program Files, a folder
+        under Controlled Folder Access): even root adds nothing to it."""
+        subprocess.run(["chattr", "+i", folder], check=True)
+        self.addCleanup(subprocess.run, ["chattr", "-i", folder])
+        with self.assertRaises(OSError):
+            open(os.path.join(folder, "probe"), "w").close()
+
+    def test_a_program_folder_that_cannot_be_written_keeps_output_in_the_players_folder(self):
+        folder = self.unpack()
+        self.immutable(folder)
+        mine = wine_user_folder("AppData", "Local", "Jogo")
+        shutil.rmtree(mine, ignore_errors=True)
+
+        game = self.run_windowed(folder, args=[self.stage().root], output_folder=mine)
+        game.wait_line("UI:: inicializacao ok")
+        game.open_window()
+        self.xvfb.key("Escape")
+        self.assertEqual(game.wait_exit(), 0)
+        self.assertIn("Contro:: init ok", game.lines())
+
+        data = self.stage()
+        os.unlink(data.path("data/npc.txt"))
+        broken = self.run_windowed(folder, args=[data.root], output_folder=mine)
+        self.assertEqual(broken.wait_fatal(), 1)
+        self.assertEqual(broken.output("stderr.txt"), "NPC:: error on file: data/npc.txt\n")
+        self.assertIn("stderr.txt", os.listdir(mine))
+        self.assertFalse({"stdout.txt", "stderr.txt"} & set(os.listdir(folder)))
+
+    def test_from_a_console_the_game_writes_there_and_the_prompt_waits_for_it(self):
+        folder = self.unpack()
+        console = Console('wine cmd /c "jogo.exe фаза & echo the prompt is back"', folder)
+        self.addCleanup(console.kill)
+        console.wait_exit()
+        text = console.text()
+        line = "jogo: no such folder: фаза"
+        self.assertIn(line, text)
+        self.assertIn("the prompt is back", text)
+        self.assertLess(text.index(line), text.index("the prompt is back"), text)
+        self.assertFalse({"stdout.txt", "stderr.txt"} & set(os.listdir(folder)))
+
+    def test_jogo_check_alone_in_its_console_waits_for_enter(self):
+        folder = self.unpack()
+        shutil.copytree(self.stage().root, os.path.join(self.scratch, "фаза"))
+        console = Console('wine "%s" фаза --map фаза/m.png' % os.path.join(folder, "jogo-check.exe"),
+                          self.scratch)
+        self.addCleanup(console.kill)
+        console.wait_text("Press Enter to close this window.")
+        self.assertIn("jogo-check: map written to фаза/m.png", console.text())
+        self.assertIsNone(console.proc.poll(), "the window stays until Enter")
+        console.type("\r")
+        self.assertEqual(console.wait_exit(), 0)
+
+
+class ProgramFilesTest(unittest.TestCase):
+    """What Explorer, the task bar and a virus scanner read in the shipped
+    programs and the installer, read with the cross tools (no wine)."""
+
+    @classmethod
+    def setUpClass(cls):
+        cls.folder = os.path.join(PACKAGE_DIR, os.path.basename(package_zip())[:-len(".zip")])
+
+    def resources(self, path):
+        return subprocess.run(["x86_64-w64-mingw32-windres", "-i", path, "-O", "rc"], check=True,
+                              capture_output=True, text=True, errors="replace").stdout
+
+    def version(self):
+        with open(os.path.join(SOURCE_DIR, "CMakeLists.txt")) as f:
+            return re.search(r"project\(jogo VERSION ([0-9.]+)", f.read()).group(1)
+
+    def test_each_program_says_it_is_the_game_and_imports_no_thread_library_calls(self):
+        for exe in PROGRAMS:
+            with self.subTest(exe):
+                path = os.path.join(self.folder, exe)
+                rc = self.resources(path)
+                self.assertNotIn("WinThreads", rc)
+                self.assertEqual(rc.count("VERSIONINFO"), 1)
+                for key, value in [("ProductName", "Jogo"), ("ProductVersion", self.version()),
+                                   ("OriginalFilename", exe)]:
+                    self.assertIn('VALUE "%s", "%s"\n' % (key, value), rc)
+                self.assertIn("RT_GROUP_ICON", rc)
+                dump = subprocess.run(["x86_64-w64-mingw32-objdump", "-p", path], check=True,
+                                      capture_output=True, text=True).stdout
+                self.assertIn("(Windows CUI)", dump)
+                imported = set(re.findall(r"^\s+[0-9a-f]+\s+\d+\s+(\w+)$", dump, re.M))
+                # The wide command line, never the code page's.
+                self.assertIn("__wgetmainargs", imported)
+                for call in ("SetSystemTime", "SuspendThread", "SetThreadContext", "OpenProcess",
+                             "GetCommandLineA", "__getmainargs"):
+                    self.assertNotIn(call, imported)
+                self.assertIn("WriteConsoleW", imported)
+                self.assertIn("CreateFileW", imported)
+
+    def test_each_program_carries_the_manifest(self):
+        import xml.etree.ElementTree as ET
+        ns = {"a": "urn:schemas-microsoft-com:asm.v1", "c": "urn:schemas-microsoft-com:compatibility.v1"}
+        for exe in PROGRAMS:
+            with self.subTest(exe):
+                with open(os.path.join(self.folder, exe), "rb") as f:
+                    data = f.read()
+                start, end = data.index(b"<?xml"), data.index(b"</assembly>") + len(b"</assembly>")
+                root = ET.fromstring(data[start:end])
+                settings = {el.tag.split("}")[1]: el.text.strip() for el in root.iter()
+                            if el.tag.endswith(("}dpiAware", "}dpiAwareness", "}activeCodePage",
+                                                "}longPathAware"))}
+                self.assertEqual(settings, {"dpiAware": "true/pm",
+                                            "dpiAwareness": "PerMonitorV2, PerMonitor",
+                                            "activeCodePage": "UTF-8", "longPathAware": "true"})
+                oses = [el.get("Id") for el in root.iter("{%s}supportedOS" % ns["c"])]
+                self.assertIn("{8e0f7a12-bfb3-4fe8-b9a5-48fd50a15a9a}", oses)  # 10 and 11
+
+    def test_the_icon_holds_every_size_windows_asks_for(self):
+        with open(os.path.join(self.folder, "jogo.ico"), "rb") as f:
+            data = f.read()
+        _, kind, count = struct.unpack("<HHH", data[:6])
+        self.assertEqual(kind, 1)
+        sizes = {data[6 + 16 * i] or 256 for i in range(count)}
+        self.assertLessEqual({16, 32, 48, 256}, sizes)
+
+    def test_the_installer_has_the_games_version_information(self):
+        rc = self.resources(installer())
+        self.assertIn('VALUE "ProductName", "Jogo"\n', rc)
+        self.assertIn('VALUE "ProductVersion", "%s"\n' % self.version(), rc)
 
 
 class UnitTest(WineTestCase):

@@ -14,7 +14,9 @@ from .sprites import PLAYER_SIZE, draw_player
 # Drawn from the same shapes as the sprite, at each size the desktop asks for,
 # so the small icons are sharp rather than shrunk.
 
-ICON_SIZES = (48, 64, 128, 256)
+# 16 and 32 are for Windows' icon (tools/windows/ico.py takes every size
+# here): Explorer's lists and the title bar; the Linux menus take the others.
+ICON_SIZES = (16, 32, 48, 64, 128, 256)
 ICON_DIR = "packaging/icons"
 # The web page's favicon (48), and what a phone puts on its home screen and
 # shows while the web game starts (192, 512).

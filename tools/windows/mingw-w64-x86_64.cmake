@@ -9,7 +9,7 @@
 set(CMAKE_SYSTEM_NAME Windows)
 set(CMAKE_SYSTEM_PROCESSOR AMD64)
 # The POSIX thread model: std::mutex and std::thread, which GoogleTest needs,
-# exist only there (winpthread is linked into each program, below).
+# exist only there (winpthread, a DLL beside the programs, below).
 set(CMAKE_C_COMPILER x86_64-w64-mingw32-gcc-posix)
 set(CMAKE_CXX_COMPILER x86_64-w64-mingw32-g++-posix)
 set(CMAKE_RC_COMPILER x86_64-w64-mingw32-windres)
@@ -32,7 +32,12 @@ set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
 set(ENV{PKG_CONFIG_LIBDIR} "${JOGO_WINDOWS_PREFIX}/lib/pkgconfig")
 set(ENV{PKG_CONFIG_PATH} "")
 
-# The C and C++ runtimes and winpthread go into each program: beside it lie
-# only SDL's DLLs.
-set(CMAKE_EXE_LINKER_FLAGS_INIT
-    "-static-libgcc -static-libstdc++ -Wl,-Bstatic,--whole-archive -lwinpthread -Wl,--no-whole-archive,-Bdynamic")
+# The C and C++ runtimes go into each program. The thread library, which the
+# C++ runtime needs, stays a DLL of its own beside SDL's (libwinpthread-1.dll):
+# linked whole into the programs, it made each say it is "POSIX WinThreads"
+# in its version resource and import what a game never calls (SetSystemTime,
+# SuspendThread, SetThreadContext, OpenProcess), and linked in parts it still
+# brings the latter three, which live beside what the runtime uses.
+# Forced: a build folder configured before keeps the old flags otherwise.
+set(CMAKE_EXE_LINKER_FLAGS "-static-libgcc -static-libstdc++" CACHE STRING
+    "Flags for linking the programs" FORCE)

@@ -100,9 +100,19 @@ Your own stage
   Check a stage from a command prompt:  jogo-check.exe C:\\path\\to\\mystage
 
 What the game says
-  The game writes its lines into stdout.txt and stderr.txt in this folder
-  (each removed when it stays empty): a broken stage's one line is in
-  stderr.txt.
+  Started from a command prompt, the game writes its lines there, and
+  the prompt waits for it. Started otherwise, it writes them into stdout.txt and
+  stderr.txt in this folder (each removed when it stays empty), or, where
+  this folder cannot be written, in %LOCALAPPDATA%\\Jogo; when it stops on
+  an error (a broken stage), a message box says the error and names the file.
+
+Installing and removing
+  The installer puts the game into a folder of its own: a folder that
+  already holds other files gets a new folder Jogo inside it. The
+  uninstaller removes exactly the files the installer wrote; one you changed
+  stays, and so does anything you added. Installing a newer version over
+  this one keeps a stage file you changed beside the new one, as
+  "fase1 (yours).txt".
 
 jogo-demo.exe is a small collision demo: three images bounce about the
 window; any key ends it.
@@ -137,7 +147,7 @@ def build_folder(build, out, name):
     shutil.copy2(os.path.join(ROOT, "packaging", "copyright"), os.path.join(licences, "jogo.txt"))
     for source, text in licence_files(prefix):
         shutil.copy2(source, os.path.join(licences, text))
-    # winpthread, linked into each program, from the cross compiler's runtime.
+    # winpthread, the DLL the C++ runtime uses, from the cross compiler's runtime.
     shutil.copy2("/usr/share/doc/mingw-w64-x86-64-dev/copyright",
                  os.path.join(licences, "mingw-w64-runtime.txt"))
     return folder
@@ -163,10 +173,76 @@ def write_zip(folder, out):
     return path
 
 
+def packaging_value(name):
+    """PUBLISHER or HOMEPAGE as packaging/CMakeLists.txt, their one home, sets them."""
+    with open(os.path.join(ROOT, "packaging", "CMakeLists.txt"), encoding="utf-8") as f:
+        return re.search(r'set\(JOGO_%s "([^"<]*[^ "<])' % name, f.read()).group(1)
+
+
+def running_name():
+    """The name the programs hold while they run (their entry's kRunningName)."""
+    path = os.path.join(ROOT, "Source", "platform", "windows", "entry.cpp")
+    with open(path, encoding="utf-8") as f:
+        return re.search(r'kRunningName\[\] = L"([^"]+)"', f.read()).group(1)
+
+
+def shipped_files(folder):
+    """Every file of the folder, relative, with `\\` between folders, folders first."""
+    found = []
+    for top, dirs, files in os.walk(folder):
+        dirs.sort()
+        rel = os.path.relpath(top, folder)
+        for f in sorted(files):
+            found.append(f if rel == "." else os.path.join(rel, f).replace("/", "\\"))
+    return found
+
+
+def write_file_list(folder, out):
+    """The installer's list (tools/windows/jogo.nsi includes it): each file the
+    installer writes and its uninstaller removes, and the folders it makes.
+    A file of the stage (under data\\) that the player changed is kept
+    beside the new one; the programs and the rest are replaced."""
+    files = shipped_files(folder)
+    install, uninstall = ["!macro JOGO_INSTALL_FILES"], ["!macro JOGO_UNINSTALL_FILES"]
+    outdir = None
+    for name in files:
+        folder_of = name.rpartition("\\")[0]
+        if folder_of != outdir:
+            outdir = folder_of
+            install.append('  SetOutPath "$INSTDIR%s"' % ("\\" + outdir if outdir else ""))
+        install.append('  StrCpy $R5 "%s"' % name)
+        if name.startswith("data\\"):
+            stem, ext = os.path.splitext(name)
+            install += ['  StrCpy $R6 "%s"' % stem, '  StrCpy $R7 "%s"' % ext,
+                        "  Call KeepTheirs"]
+        install += ['  File "%s"' % os.path.join(folder, name.replace("\\", "/")),
+                    "  Call Record"]
+        uninstall += ['  StrCpy $R5 "%s"' % name, "  Call un.RemoveShipped"]
+    folders = sorted({n.rpartition("\\")[0] for n in files if "\\" in n})
+    parents = set()
+    for f in folders:
+        parts = f.split("\\")
+        parents |= {"\\".join(parts[:i]) for i in range(1, len(parts) + 1)}
+    removal = ["!macro JOGO_UNINSTALL_FOLDERS"]
+    removal += ['  RMDir "$INSTDIR\\%s"' % f for f in sorted(parents, key=lambda f: (-f.count("\\"), f))]
+    path = os.path.join(out, "files.nsh")
+    with open(path, "w", encoding="utf-8") as f:
+        for block in (install, uninstall, removal):
+            f.write("\n".join(block + ["!macroend", ""]))
+    size_kb = (sum(os.path.getsize(os.path.join(folder, n.replace("\\", "/"))) for n in files)
+               + 1023) // 1024
+    return path, size_kb
+
+
 def write_installer(folder, out):
     setup = os.path.join(out, f"jogo-{version()}-setup.exe")
+    files, size_kb = write_file_list(folder, out)
     subprocess.run(["makensis", "-V2", "-INPUTCHARSET", "UTF8",
                     f"-DVERSION={version()}", f"-DSOURCE={folder}", f"-DOUTFILE={setup}",
+                    f"-DFILES={files}", f"-DSIZE_KB={size_kb}",
+                    f"-DPUBLISHER={packaging_value('MAINTAINER')}",
+                    f"-DADDRESS={packaging_value('HOMEPAGE')}",
+                    f"-DRUNNING={running_name()}",
                     os.path.join(HERE, "jogo.nsi")], check=True)
     return setup
 

@@ -1,8 +1,9 @@
-// The process on Windows (platform.h). SDL's main wrapper has started SDL
-// (its millisecond counter runs) and sent standard output and standard error
-// into stdout.txt and stderr.txt beside the program before the entry runs;
-// SDL draws in a window of its own, whatever the video driver. There is no
-// launcher script: the program chooses its folder itself.
+// The process on Windows (platform.h). The program's own entry (entry.h)
+// has taken the arguments as UTF-8, started SDL for the game and the demo
+// (its millisecond counter runs) and sent their output where the player
+// reads it before main runs; SDL draws in a window of its own, whatever the
+// video driver. There is no launcher script: the program chooses its folder
+// itself.
 #include "platform.h"
 #include "programfolder.h"
 #include "windows/wide.h"
