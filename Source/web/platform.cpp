@@ -60,7 +60,7 @@ EM_JS(double, pageHiddenMs, (), {
 
 // The game's clock as a test drives it (Module.gameClock, a function giving
 // milliseconds, which only a test sets, to step the game by its own frames
-// whatever the machine's speed); -1 when the page keeps the clock.
+// whatever the machine's speed); -1 when there is none.
 EM_JS(int, clockFromPage, (), {
     var clock = Module["gameClock"];
     return clock ? clock() | 0 : -1;
@@ -185,9 +185,11 @@ int platformTicks() {
     if (SDL_GetVideoSurface() == nullptr) {
         return 0;
     }
-    const int fromPage = clockFromPage();
-    if (fromPage >= 0) {
-        return fromPage;
+    // Asked once, as the screen opens: a test sets its clock before the game
+    // starts, and a player's frames then make no call to the page for it.
+    static const bool testDrivesClock = clockFromPage() >= 0;
+    if (testDrivesClock) {
+        return clockFromPage();
     }
     const double hidden = pageHiddenMs();
     if (hiddenAtOpen < 0.0) {
