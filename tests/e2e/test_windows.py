@@ -121,12 +121,12 @@ class Console:
     terminal of its own (script(1) makes one); what it shows, without the
     terminal's control sequences."""
 
-    def __init__(self, command, cwd):
+    def __init__(self, command, cwd, xvfb=None):
         # A terminal wide enough that no line of theirs wraps, that hands each
         # key on as typed (Enter as a carriage return, as Windows' consoles).
         self.proc = subprocess.Popen(["script", "-qefc", "stty cols 400 rows 50 raw -echo; " + command,
                                       "/dev/null"], cwd=cwd,
-                                     env=dict(wine_env(None), TERM="dumb"),
+                                     env=dict(wine_env(xvfb), TERM="dumb"),
                                      stdin=subprocess.PIPE, stdout=subprocess.PIPE,
                                      stderr=subprocess.STDOUT)
         self.raw = b""
@@ -811,6 +811,23 @@ class OutputTest(WineTestCase):
         self.assertIn(line, text)
         self.assertIn("the prompt is back", text)
         self.assertLess(text.index(line), text.index("the prompt is back"), text)
+        self.assertFalse({"stdout.txt", "stderr.txt"} & set(os.listdir(folder)))
+
+    def test_ctrl_c_in_its_console_ends_the_game_with_the_status_windows_gives(self):
+        # The console's Ctrl+C, sent as Windows' console sends the key's
+        # (console_ctrl_c.c says why), once the game's window is open.
+        folder = self.unpack()
+        helper = os.path.join(WINDOWS_BUILD, "console_ctrl_c.exe")
+        console = Console('wine "%s" jogo.exe "%s"' % (helper, self.stage(True).root), folder,
+                          self.xvfb)
+        self.addCleanup(console.kill)
+        console.wait_text("UI:: inicializacao ok")
+        console.wait_text(RELEASE)  # playing
+        console.type("\r")
+        self.assertEqual(console.wait_exit(), 0, console.text())
+        text = console.text()
+        self.assertIn("status: 0xc000013a", text)  # STATUS_CONTROL_C_EXIT
+        self.assertIn("Contro:: init ok", text)
         self.assertFalse({"stdout.txt", "stderr.txt"} & set(os.listdir(folder)))
 
     def test_jogo_check_alone_in_its_console_waits_for_enter(self):

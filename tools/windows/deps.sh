@@ -26,6 +26,10 @@ cache=$(cd "$cache" && pwd)
 key=$(cat "$here/sources.txt" "$here/deps.sh" "$here/sdl-surface-size.patch" |
       { cat; $host-gcc --version; } | sha256sum | cut -c1-16)
 prefix=$cache/$key/prefix
+# One build of a key at a time: another clone's build started meanwhile
+# waits for this one, then uses what it made.
+exec 9>"$cache/$key.lock"
+flock 9
 if [ -f "$cache/$key/complete" ]; then
     echo "$prefix"
     exit 0
@@ -151,8 +155,9 @@ step "configuring SDL" ./configure $configure_opts --disable-static --enable-sha
 step "building SDL" make -j"$jobs"
 step "installing SDL" make install
 # SDL's own sdl-config and sdl.pc are wrong for Windows: they rename main for
-# every program that includes SDL.h but do not link the wrapper that calls
-# it. The game links the wrapper itself (the toolchain file says how).
+# every program that includes SDL.h but do not link the entry that calls
+# it. The game links its own entry (Source/platform/windows/entry.c, named
+# in Source/entry/CMakeLists.txt).
 sed -i 's/ -Dmain=SDL_main//' "$prefix/bin/sdl-config" "$prefix/lib/pkgconfig/sdl.pc"
 
 # The image libraries: static, linked into SDL_image.dll.

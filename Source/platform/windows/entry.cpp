@@ -300,6 +300,19 @@ void waitForEnter() {
     }
 }
 
+// Ctrl+C or Ctrl+Break in the console the program was started from: it ends
+// at once with the status Windows gives a program its console stopped
+// (STATUS_CONTROL_C_EXIT, -1073741510 in cmd's %errorlevel%), as it does by
+// default; said here so that every system that runs the programs (wine
+// ends them with 0) gives the same one. Like a Ctrl+C on Linux it runs no
+// exit code: what the program wrote with each line is on the console.
+BOOL WINAPI endOnCtrlC(DWORD event) {
+    if (event == CTRL_C_EVENT || event == CTRL_BREAK_EVENT) {
+        ExitProcess(static_cast<UINT>(STATUS_CONTROL_C_EXIT));
+    }
+    return FALSE;
+}
+
 // Where every exit of the program passes, its status in hand: the linker
 // sends each call of exit here (-Wl,--wrap=exit in Source/entry/).
 void endingWith(int status) {
@@ -364,6 +377,7 @@ int windowsEntry(int argc, wchar_t* argv[], int (*programMain)(int, char**), int
         ending.waitForEnter = sharers == 1 && isConsole(GetStdHandle(STD_INPUT_HANDLE));
     }
     if (ending.output == eOutput::AsStarted) {
+        SetConsoleCtrlHandler(endOnCtrlC, TRUE);
         useConsoleBuf(std::cout, STD_OUTPUT_HANDLE);
         useConsoleBuf(std::cerr, STD_ERROR_HANDLE);
         useConsoleBuf(std::clog, STD_ERROR_HANDLE);

@@ -8,8 +8,7 @@
  *
  * The output, for the game and the demo (`windowed`):
  * - started from a console (a prompt that shares its console with them):
- *   their lines go to that console and the prompt waits for them (Ctrl+C
- *   is the console's own: nothing here handles it);
+ *   their lines go to that console and the prompt waits for them;
  * - their output sent into a file or a pipe: it stays there;
  * - otherwise (a double-click, a shortcut): into stdout.txt and stderr.txt
  *   beside the program, or, where that folder cannot take them, in the
@@ -20,6 +19,9 @@
  * jogo-check's output stays where it was started; when it is alone in its
  * console window (a double-click, a folder dropped on it), it waits for
  * Enter before the window closes.
+ * Ctrl+C or Ctrl+Break in the console a program was started from ends it at
+ * once with the status Windows gives a program its console stopped
+ * (STATUS_CONTROL_C_EXIT), on every system that runs it.
  * Text written to a console is written as wide characters, so every name
  * reads as it is, whatever the console's code page.
  *
