@@ -33,7 +33,7 @@ class Jogo {
 
     // Runs frames as fast as they come until Escape; the frame in which
     // Escape arrives is still computed, drawn and shown. After each frame it
-    // calls yieldFrame(), which returns at once natively (platform.h).
+    // calls yieldFrame(), which returns at once natively (frameloop.h).
     void run();
 
     // One frame: folds the pending events into the direction mask, runs a

@@ -53,7 +53,7 @@ ReadWatcher* readWatcher();
 // watcher when there is one. Without one, `use` is called here, directly
 // (not through a std::function): the game's own loading reaches its images
 // through direct calls only, which the browser build needs to let the page
-// run while it decodes a large one (platform.h, decodeImage).
+// run while it decodes a large one (imagedecode.h, decodeImage).
 template <typename Use>
 void useNamedFile(eNamedFile kind, const std::string& name, int number, Use&& use) {
     if (ReadWatcher* watcher = readWatcher()) {

@@ -1,6 +1,6 @@
 #include "SDL_collide.h"
 
-#include "platform.h"
+#include "surfaces.h"
 #include "wrappers.h"
 
 #include <SDL.h>

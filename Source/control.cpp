@@ -1,10 +1,10 @@
 #include "control.h"
 
 #include "SDL_collide.h"
+#include "frameloop.h"
 #include "gameclock.h"
 #include "gamedefs.h"
 #include "imagefile.h"
-#include "platform.h"
 
 #include <cstdlib>
 #include <iostream>

@@ -1,6 +1,6 @@
 #include "gameclock.h"
 
-#include "platform.h"
+#include "frameloop.h"
 
 namespace {
 

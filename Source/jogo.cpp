@@ -1,6 +1,6 @@
 #include "jogo.h"
 
-#include "platform.h"
+#include "frameloop.h"
 
 #include <SDL.h>
 

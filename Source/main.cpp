@@ -3,8 +3,8 @@
 #include "SDL_collide.h"
 #include "fatal.h"
 #include "gamedefs.h"
+#include "gamewindow.h"
 #include "imagefile.h"
-#include "platform.h"
 #include "wrappers.h"
 
 #include <SDL.h>

@@ -2,7 +2,7 @@
 
 #include "fatal.h"
 #include "gamedefs.h"
-#include "platform.h"
+#include "gamewindow.h"
 
 #include <SDL.h>
 

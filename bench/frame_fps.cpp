@@ -6,8 +6,9 @@
 //
 // Usage: frame_fps [DIR] [ROUNDS] [MS_PER_ROUND] -- run with DIR holding data/.
 
+#include "files.h"
 #include "jogo.h"
-#include "platform.h"
+#include "process.h"
 
 #include <SDL.h>
 

@@ -3,8 +3,9 @@
 // tree beside --watch or --start-at; the launcher's checks and lines; one line
 // naming what the game did not use.
 
-#include "platform.h"
-#include "programfolder.h"
+#include "desktop/programfolder.h"
+#include "files.h"
+#include "process.h"
 #include "scratch.h"
 
 #include <gtest/gtest.h>
@@ -21,7 +22,8 @@ namespace {
 const char* const kHint = "HINT";
 
 ProgramFolder stageFolder() {
-    return {"jogo", "stage", {"data/fase1.txt"}, {"--start-at"}, {}, {"--watch", "--start-at"}, kHint};
+    return {"jogo", "stage", {"data/fase1.txt"}, {"--start-at"}, {}, {"--watch", "--start-at"},
+            kHint};
 }
 
 TEST(ProgramFolder, ANamedFolderIsEnteredBesideTheOptionsThatTakeOne) {

@@ -1,8 +1,8 @@
 // jogo-check's command line: the report of a stage folder, and its map.
 #include "checkcommand.h"
 
+#include "files.h"
 #include "gamedefs.h"
-#include "platform.h"
 #include "printable.h"
 #include "stage.h"
 #include "stagecheck.h"

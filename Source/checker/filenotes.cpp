@@ -1,7 +1,7 @@
 #include "filenotes.h"
 
 #include "enumerations.h"
-#include "platform.h"
+#include "files.h"
 #include "printable.h"
 #include "stagecheck.h"
 #include "tokenreader.h"

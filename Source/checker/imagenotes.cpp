@@ -2,8 +2,9 @@
 
 #include "datafile.h"
 #include "filenotes.h"
+#include "files.h"
+#include "imagedecode.h"
 #include "imageformats.h"
-#include "platform.h"
 
 #include <algorithm>
 #include <cstdint>

@@ -1,6 +1,6 @@
 #include "rgbimage.h"
 
-#include "platform.h"
+#include "files.h"
 #include "pngfile.h"
 
 #include <algorithm>

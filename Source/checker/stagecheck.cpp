@@ -4,14 +4,16 @@
 #include "datafile.h"
 #include "enumerations.h"
 #include "filenotes.h"
+#include "files.h"
 #include "gamedefs.h"
+#include "imagedecode.h"
 #include "imagefile.h"
 #include "imagenotes.h"
 #include "pc.h"
-#include "platform.h"
 #include "printable.h"
 #include "readwatch.h"
 #include "stage.h"
+#include "surfaces.h"
 #include "tokenreader.h"
 
 #include <SDL.h>

@@ -1,7 +1,7 @@
 // The collision demo's process entry (on Windows, the function the Windows
 // entry calls, Source/platform/windows/entry.c: SDL.h renames it SDL_main).
 #include "gamedefs.h"
-#include "platform.h"
+#include "process.h"
 #include "sprite.h"
 
 #include <SDL.h>

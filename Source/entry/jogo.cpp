@@ -3,8 +3,8 @@
 // SDL, calls it; elsewhere the platform starts SDL with no subsystems here: either way
 // SDL's millisecond counter runs before the controller takes its clock origin.
 #include "gamedefs.h"
-#include "platform.h"
 #include "playtest.h"
+#include "process.h"
 
 #include <SDL.h>
 

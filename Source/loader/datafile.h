@@ -3,7 +3,7 @@
 
 // Reading a file that a data file names, whole, before any reader looks at it.
 
-#include "platform.h"
+#include "files.h"
 
 #include <cstddef>
 #include <cstdint>

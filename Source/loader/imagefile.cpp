@@ -1,8 +1,10 @@
 #include "imagefile.h"
 
 #include "datafile.h"
+#include "frameloop.h"
+#include "imagedecode.h"
 #include "imageformats.h"
-#include "platform.h"
+#include "surfaces.h"
 
 #include <SDL.h>
 

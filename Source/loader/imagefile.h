@@ -18,7 +18,7 @@
 // gives it: same size, pixel layout, colour key and palette. One exception:
 // a grey PNG with a transparent grey level comes back as 32-bit RGBA, like an
 // RGBA PNG (SDL_image gets its colours wrong). The browser build decodes
-// fewer formats, all as 32-bit RGBA (platform.h, decodeImage).
+// fewer formats, all as 32-bit RGBA (imagedecode.h, decodeImage).
 //
 // Unlike IMG_Load, a broken file never hangs or crashes the game: only a
 // plain file is read (never a folder, a FIFO or a device), it is read whole

@@ -5,7 +5,7 @@
 // checked before it is decoded: one table for the native and the browser
 // builds.
 
-#include "platform.h"
+#include "imagedecode.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -1,11 +1,12 @@
 #include "playtest.h"
 
 #include "control.h"
+#include "files.h"
+#include "frameloop.h"
 #include "gamedefs.h"
 #include "imagefile.h"
 #include "jogo.h"
 #include "main_jogo.h"
-#include "platform.h"
 #include "readwatch.h"
 #include "replayrun.h"
 #include "stage.h"

@@ -5,7 +5,7 @@
 // alone since for a while, so that a file still being written is read once
 // it is whole. What counts as a change is the platform's FileWatch's.
 
-#include "platform.h"
+#include "filewatch.h"
 
 #include <chrono>
 #include <string>

@@ -1,4 +1,5 @@
 #include "replayrun.h"
+#include "frameloop.h"
 
 #include "control.h"
 #include "fatal.h"

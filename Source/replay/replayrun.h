@@ -13,9 +13,9 @@
 #include "replayfile.h"
 
 #include "datafile.h"
+#include "files.h"
 #include "gameclock.h"
 #include "gamerandom.h"
-#include "platform.h"
 
 #include <iosfwd>
 #include <memory>

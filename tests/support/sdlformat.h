@@ -1,7 +1,7 @@
 #ifndef JOGO_TEST_SDLFORMAT_H
 #define JOGO_TEST_SDLFORMAT_H
 
-#include "platform.h"
+#include "imagedecode.h"
 
 #include <SDL_video.h>
 

@@ -12,7 +12,7 @@ const { describe, it } = require('node:test');
 const zlib = require('node:zlib');
 
 const { chunk } = require('./png');
-const { jogoReadPng } = require('../../Source/web/pngreader.js');
+const { jogoReadPng } = require('../../Source/entry/browser/pngreader.js');
 
 // Noise that no filter predicts, the same on every run.
 function noise(length, seed) {

@@ -1,9 +1,9 @@
-// Watching the stage's files on Linux (platform.h, FileWatch): inotify on the
+// Watching the stage's files on Linux (filewatch.h): inotify on the
 // folders on the way to each file, not on the files themselves, so that an
 // editor that saves by writing a new file and renaming it over the old one,
 // or a folder replaced as a whole, is seen the same as a file written in
 // place. Asking costs one non-blocking read when nothing happened.
-#include "platform.h"
+#include "filewatch.h"
 
 #include <map>
 #include <set>

@@ -1,7 +1,8 @@
-// The process on Linux (platform.h): SDL 1.2 has no main wrapper here, and
+// The process on Linux (process.h, gamewindow.h): SDL 1.2 has no main wrapper here, and
 // the launcher script, when there is one, has chosen the working folder.
-#include "platform.h"
-#include "programfolder.h"
+#include "process.h"
+#include "desktop/programfolder.h"
+#include "gamewindow.h"
 
 #include <SDL.h>
 

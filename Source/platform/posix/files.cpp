@@ -1,6 +1,6 @@
-// Files and folders through POSIX calls (platform.h): Linux, and the browser
+// Files and folders through POSIX calls (files.h): Linux, and the browser
 // build, whose file system emscripten gives the same calls.
-#include "platform.h"
+#include "files.h"
 
 #include <cerrno>
 #include <cstring>

@@ -1,7 +1,7 @@
-// Files and folders on Windows (platform.h): the wide-character Win32 calls,
+// Files and folders on Windows (files.h): the wide-character Win32 calls,
 // with every name taken as UTF-8 (the process entry turns the command line
 // into UTF-8; a name that is not UTF-8 is read in the system's code page).
-#include "platform.h"
+#include "files.h"
 #include "windows/wide.h"
 
 #include <windows.h>

@@ -1,8 +1,8 @@
-// Watching the stage's files on Windows (platform.h, FileWatch): a look at
+// Watching the stage's files on Windows (filewatch.h): a look at
 // each file's size and times, and whether it is there, at most ten times a
 // second. A save by renaming, a file removed or a folder on its way replaced
 // all change what the look finds.
-#include "platform.h"
+#include "filewatch.h"
 #include "windows/wide.h"
 
 #include <windows.h>

@@ -1,11 +1,12 @@
-// The process on Windows (platform.h). The program's own entry (entry.h)
+// The process on Windows (process.h, gamewindow.h). The program's own entry (entry.h)
 // has taken the arguments as UTF-8, started SDL for the game and the demo
 // (its millisecond counter runs) and sent their output where the player
 // reads it before main runs; SDL draws in a window of its own, whatever the
 // video driver. There is no launcher script: the program chooses its folder
 // itself.
-#include "platform.h"
-#include "programfolder.h"
+#include "process.h"
+#include "desktop/programfolder.h"
+#include "gamewindow.h"
 #include "windows/wide.h"
 
 #include <windows.h>

@@ -1,6 +1,9 @@
 // The native side of the platform seam: a plain frame loop, SDL's own counter
-// and SDL 1.2's own surface fields. Images: native_image.cpp.
-#include "platform.h"
+// and SDL 1.2's own surface fields. Images: images.cpp.
+#include "frameloop.h"
+#include "gamewindow.h"
+#include "imagedecode.h"
+#include "surfaces.h"
 
 #include <SDL.h>
 

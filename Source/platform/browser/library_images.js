@@ -10,7 +10,7 @@
 //
 // An image is painted into a canvas of its own only where a phone's browser
 // would draw it: Safari on iPhones and iPads draws nothing into a canvas of
-// more pixels than kPhoneCanvasPixels (platform.h, which platform.cpp hands
+// more pixels than kPhoneCanvasPixels (imagedecode.h, which platform.cpp hands
 // over as Module.largestCanvas), and the stage checker's worker has no page.
 // A larger image (the tallest background the game reads is 800 x 33,367) is
 // held as its pixels alone, in wasm memory as every image's are, and a blit
@@ -19,7 +19,7 @@
 // on the screen, at the cost of its decoded bytes once rather than twice.
 //
 // Beside it, what the game waits on while it loads (through Asyncify, as
-// ASYNCIFY_IMPORTS in Source/web/CMakeLists.txt lists): a turn of the page
+// ASYNCIFY_IMPORTS in Source/entry/browser/CMakeLists.txt lists): a turn of the page
 // (letPageRun) and a decode in the page's worker (decodeInWorker). While it
 // waits for the worker, the stage's small pictures are made into surfaces
 // ahead, which IMG_Load_RW hands out when the game asks for one of them.
@@ -422,7 +422,7 @@ mergeInto(LibraryManager.library, {
   // of rows at a time, the page running whenever about 30 ms of that work
   // have passed. 0 when there is no worker or it could not decode the file:
   // the caller then decodes it itself. The game waits for it through Asyncify
-  // (ASYNCIFY_IMPORTS, Source/web/CMakeLists.txt), and meanwhile the stage's
+  // (ASYNCIFY_IMPORTS, Source/entry/browser/CMakeLists.txt), and meanwhile the stage's
   // pictures of at most `most` pixels are made ahead (jogoMakeAhead).
   decodeInWorker__deps: ['$SDL', 'malloc', '$jogoSlices', '$jogoMakeAhead', '$jogoNewImage'],
   decodeInWorker__sig: 'iiii',

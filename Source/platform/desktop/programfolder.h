@@ -8,7 +8,7 @@
 // script (Windows), the program does this itself before anything else, so a
 // stage folder dropped on the game, or named in a shortcut, is played.
 
-#include "platform.h"
+#include "process.h"
 
 #include <iosfwd>
 #include <string>

@@ -1,6 +1,9 @@
 // The browser build's side of the platform seam. Only emscripten builds this
 // file; the game's code is the same library as the native game's.
-#include "platform.h"
+#include "frameloop.h"
+#include "gamewindow.h"
+#include "imagedecode.h"
+#include "surfaces.h"
 
 #include <SDL.h>
 #include <SDL_image.h>

@@ -1,5 +1,5 @@
 // The native side of image decoding: SDL_image over the file in memory.
-#include "platform.h"
+#include "imagedecode.h"
 
 #include <SDL.h>
 #include <SDL_image.h>

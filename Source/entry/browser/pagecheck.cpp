@@ -4,8 +4,9 @@
 // the lines are the same: "data/fase1.txt:3:1: error: ...". Before it, the
 // page's pixel budget (jogo_stage_fits), which decodes nothing.
 #include "datafile.h"
+#include "files.h"
+#include "imagedecode.h"
 #include "imageformats.h"
-#include "platform.h"
 #include "stagecheck.h"
 
 #include <emscripten.h>

@@ -1,4 +1,5 @@
 #include "programfolder.h"
+#include "files.h"
 
 #include "printable.h"
 
