@@ -310,19 +310,29 @@ class WebDriverPage extends EventEmitter {
   }
 
   // The viewport (innerWidth x innerHeight) made `width` x `height`: the
-  // window's size, less what the browser's own frame takes of it.
-  async setViewport({ width, height, hasTouch = false, isMobile = false }) {
+  // window's size, less what the browser's own frame takes of it. The window
+  // may take a size, and its frame its height, a while after the command
+  // returns (on a busy machine, later than the page's next look): each try
+  // starts from the size the window has then, until the page sees the one
+  // asked for, or says what it saw.
+  async setViewport({ width, height, hasTouch = false, isMobile = false, timeout = 30000 }) {
     if (hasTouch || isMobile) {
       throw new NeedsChromium('touch emulation');
     }
+    const deadline = Date.now() + timeout;
+    let inner = null;
     let rect = { width, height };
-    for (let tries = 0; tries < 3; tries++) {
+    for (;;) {
       await this.command('POST', '/window/rect', rect);
-      const inner = await this.evaluate(() => [innerWidth, innerHeight]);
+      inner = await this.evaluate(() => [innerWidth, innerHeight]);
       if (inner[0] === width && inner[1] === height) {
         return;
       }
-      rect = { width: rect.width + width - inner[0], height: rect.height + height - inner[1] };
+      if (Date.now() > deadline) {
+        throw new Error(`the viewport stayed ${inner[0]} x ${inner[1]}, not ${width} x ${height}`);
+      }
+      const outer = await this.command('GET', '/window/rect');
+      rect = { width: outer.width + width - inner[0], height: outer.height + height - inner[1] };
     }
   }
 
