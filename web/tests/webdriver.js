@@ -320,11 +320,10 @@ class WebDriverPage extends EventEmitter {
       throw new NeedsChromium('touch emulation');
     }
     const deadline = Date.now() + timeout;
-    let inner = null;
     let rect = { width, height };
     for (;;) {
       await this.command('POST', '/window/rect', rect);
-      inner = await this.evaluate(() => [innerWidth, innerHeight]);
+      const inner = await this.evaluate(() => [innerWidth, innerHeight]);
       if (inner[0] === width && inner[1] === height) {
         return;
       }
