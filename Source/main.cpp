@@ -101,7 +101,7 @@ int xmain(int /*argc*/, char* /*argv*/[]) {
         fatalError(std::cerr, "Demo:: Unable to switch video mode: " + reason);
     }
     // Its own name in a task bar, beside the game's.
-    SDL_WM_SetCaption("Jogo collision demo", "Jogo demo");
+    nameWindow("Jogo collision demo", nullptr, "Jogo demo");
     SDL_ShowCursor(SDL_ENABLE);
 
     bool quit = false;

@@ -363,7 +363,7 @@ class Checker : public ReadWatcher {
         const SDL_PixelFormat* format = s->format;
         uint32_t key = 0;
         const bool keyed = surfaceColorKey(s, key);
-        const bool blended = (s->flags & SDL_SRCALPHA) != 0;
+        const bool blended = surfaceBlends(s);
         if (blended && format->Amask == 0 && surfaceAlpha(s) != SDL_ALPHA_OPAQUE) {
             px = py = 0;
             return true;

@@ -2,6 +2,7 @@
 
 #include "gamedefs.h"
 #include "stage.h"
+#include "surfaces.h"
 
 #include <SDL.h>
 
@@ -27,7 +28,8 @@ uint32_t surfaceRgb(const SDL_Surface* s, int x, int y) {
                        static_cast<std::ptrdiff_t>(y) * s->pitch +
                        static_cast<std::ptrdiff_t>(x) * bytes;
     const uint32_t raw = PixelValue(p, bytes);
-    if ((s->flags & SDL_SRCCOLORKEY) && raw == s->format->colorkey) {
+    uint32_t key = 0;
+    if (surfaceColorKey(s, key) && raw == key) {
         return 0;
     }
     Uint8 r, g, b, a;

@@ -9,11 +9,12 @@
 
 #include <cstdint>
 
-// Names the window: its caption and, when `icon` is not null, the picture a
-// task bar shows for it. The icon must be given before the video mode is
-// set; the caption may change at any time. The browser's page has its own
-// title and icon: there this does nothing.
-void nameWindow(const char* caption, SDL_Surface* icon);
+// Names the window: its caption, the shorter name a task bar may show for it
+// (the caption when `shortName` is null) and, when `icon` is not null, the
+// picture a task bar shows for it. The icon must be given before the video
+// mode is set; the names may change at any time. The browser's page has its
+// own title and icon: there this does nothing.
+void nameWindow(const char* caption, SDL_Surface* icon, const char* shortName = nullptr);
 
 // SDL's video start turns SIGINT and SIGTERM into a quit request, which the
 // game does not read. Call it after the window opens: natively the two

@@ -31,8 +31,8 @@ enum class eImageFormat {
 };
 
 // Whether the browser build decodes an image of `format` whose file begins
-// with `data` (`size` bytes, at least the first 2 for a PNM): PNG, GIF,
-// JPEG, BMP and TGA, and binary grey and colour PNM (P5, P6). Its
+// with `data` (`size` bytes, at least the first 2 for a PNM): the formats
+// below, and binary grey and colour PNM (P5, P6). The one list of them: its
 // decodeImage refuses the others; natively jogo-check warns of them.
 inline bool browserDecodes(eImageFormat format, const uint8_t* data, size_t size) {
     switch (format) {
@@ -72,10 +72,10 @@ enum class ePageMayRun { No, Yes };
 // of `format` and checked whole, into a new surface owned by the caller; null
 // when the platform's decoder cannot. `extension` is what follows the name's
 // last dot (TGA is known by it). Natively SDL_image decodes every format, as
-// IMG_Load would, and `pageMayRun` changes nothing; the browser decodes PNG,
-// GIF, JPEG, BMP, binary PGM and PPM, and TGA, into 32-bit RGBA, and with
-// ePageMayRun::Yes decodes a large image in a worker (the same decoder, the
-// same pixels) while the page runs, as it does between loading steps.
+// IMG_Load would, and `pageMayRun` changes nothing; the browser decodes
+// those browserDecodes names, into 32-bit RGBA, and with ePageMayRun::Yes
+// decodes a large image in a worker (the same decoder, the same pixels)
+// while the page runs, as it does between loading steps.
 SDL_Surface* decodeImage(eImageFormat format, const uint8_t* data, size_t size,
                          const char* extension, ePageMayRun pageMayRun);
 

@@ -18,6 +18,12 @@ bool surfaceColorKey(const SDL_Surface* s, uint32_t& key);
 // browser's SDL keeps none where the game can read it: there it is 255.
 uint8_t surfaceAlpha(const SDL_Surface* s);
 
+// True when SDL blends `s` as it blits it (SDL_SetAlpha's SDL_SRCALPHA): by
+// its surface alpha, or by each pixel's alpha where the format has one. The
+// browser's SDL keeps no such flag where the game can read it: there it is
+// false.
+bool surfaceBlends(const SDL_Surface* s);
+
 // Gives `to` the colour key and surface alpha of `from` (same size and
 // format), as SDL keeps them. The browser's SDL keeps neither where the game
 // can read them: there it does nothing.

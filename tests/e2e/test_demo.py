@@ -42,8 +42,8 @@ class DemoTest(E2ETestCase):
     def test_prints_colour_key_and_bounces_sprites_on_black(self):
         demo = self.open()
         self.assertEqual(demo.lines(), ["80"])
-        self.assertEqual(self.xvfb.xdotool("getwindowname", demo.window).strip(),
-                         "Jogo collision demo")
+        self.assertEqual(self.xvfb.helper("names", demo.window).splitlines(),
+                         ["Jogo collision demo", "Jogo demo"])  # caption, task bar's name
         wait_until(lambda: demo.find(BLACK_TOL, "!000000")[0][0], 10, "sprites drawn")
         self.wait_moving(demo, "the sprites to move")
 

@@ -4,6 +4,8 @@
  *   xhelper close WIN            send WIN the window manager's close request
  *                                (WM_PROTOCOLS / WM_DELETE_WINDOW)
  *   xhelper geometry WIN         "x y w h": WIN's size and where it sits on the root
+ *   xhelper names WIN            two lines: WIN's caption (WM_NAME) and the
+ *                                shorter name a task bar shows (WM_ICON_NAME)
  *   xhelper shot WIN FILE        WIN's pixels as a binary PPM (P6)
  *   xhelper find WIN TOL SPEC..  one line per SPEC, "count x0 y0 x1 y1" (the
  *                                bounding box, or -1s when the count is 0)
@@ -38,8 +40,8 @@ static int onXError(Display* dpy, XErrorEvent* e) {
 }
 
 static int usage(void) {
-    fprintf(stderr, "usage: xhelper focus-none | close WIN | geometry WIN | shot WIN FILE |"
-                    " find WIN TOL [!]RRGGBB... | underlay\n");
+    fprintf(stderr, "usage: xhelper focus-none | close WIN | geometry WIN | names WIN |"
+                    " shot WIN FILE | find WIN TOL [!]RRGGBB... | underlay\n");
     return 2;
 }
 
@@ -210,6 +212,19 @@ static int cmdGeometry(Display* dpy, Window win) {
     return 0;
 }
 
+static int cmdNames(Display* dpy, Window win) {
+    char* caption = NULL;
+    char* shortName = NULL;
+    if (!XFetchName(dpy, win, &caption) || !XGetIconName(dpy, win, &shortName)) {
+        XFree(caption);
+        return 1;
+    }
+    printf("%s\n%s\n", caption, shortName);
+    XFree(caption);
+    XFree(shortName);
+    return 0;
+}
+
 int main(int argc, char** argv) {
     if (argc < 2) {
         return usage();
@@ -231,6 +246,8 @@ int main(int argc, char** argv) {
         rc = cmdUnderlay(dpy);
     } else if (strcmp(cmd, "geometry") == 0 && argc == 3) {
         rc = cmdGeometry(dpy, windowArg(dpy, argv[2]));
+    } else if (strcmp(cmd, "names") == 0 && argc == 3) {
+        rc = cmdNames(dpy, windowArg(dpy, argv[2]));
     } else if (strcmp(cmd, "shot") == 0 && argc == 4) {
         rc = cmdShot(dpy, windowArg(dpy, argv[2]), argv[3]);
     } else if (strcmp(cmd, "find") == 0 && argc >= 5) {

@@ -1,13 +1,12 @@
 // The image decoder worker's module: stb_image, from the same header as the
 // library the game itself decodes with (-sSTB_IMAGE, library_images.js), so a
 // picture decoded here has exactly the pixels of one decoded in the game.
-// Only its PNG and JPEG readers, the formats of a large background, to keep
-// the download small: the game decodes anything else itself.
-// decoder_worker.js calls it.
+// Only the readers of the formats a large background comes in
+// (workerformats.h). decoder_worker.js calls it.
+#include "browser/workerformats.h"
+
 #define STB_IMAGE_IMPLEMENTATION
 #define STBI_NO_STDIO
-#define STBI_ONLY_PNG
-#define STBI_ONLY_JPEG
 #include <stb_image.h>
 
 #include <cstdint>

@@ -1,5 +1,6 @@
 // The browser build's side of the platform seam. Only emscripten builds this
 // file; the game's code is the same library as the native game's.
+#include "browser/workerformats.h"
 #include "frameloop.h"
 #include "gamewindow.h"
 #include "imagedecode.h"
@@ -148,7 +149,7 @@ namespace {
 } // namespace
 
 // The page names the game itself (web/index.html).
-void nameWindow(const char* /*caption*/, SDL_Surface* /*icon*/) {}
+void nameWindow(const char* /*caption*/, SDL_Surface* /*icon*/, const char* /*shortName*/) {}
 
 // A page has no SIGINT or SIGTERM.
 void defaultQuitSignals() {}
@@ -161,6 +162,11 @@ bool surfaceColorKey(const SDL_Surface* /*s*/, uint32_t& /*key*/) {
 
 uint8_t surfaceAlpha(const SDL_Surface* /*s*/) {
     return SDL_ALPHA_OPAQUE;
+}
+
+// Its images come in with no flags, and SDL_SetAlpha sets none.
+bool surfaceBlends(const SDL_Surface* /*s*/) {
+    return false;
 }
 
 void copyKeyAndAlpha(const SDL_Surface* /*from*/, SDL_Surface* /*to*/) {}
@@ -238,12 +244,11 @@ bool isLarge(const uint8_t* data, size_t size) {
 
 // The browser's SDL_image is a layer of emscripten's with one decoder,
 // stb_image (our IMG_Load_RW in library_images.js): it reads the formats
-// that both it and SDL_image read, into 32-bit RGBA with colour keys as
-// alpha 0. Not the formats only one of them reads (stb_image's PSD, HDR and
-// PIC; SDL_image's ICO, CUR, LBM, PCX, TIF, XCF, XPM, XV, WEBP and text PNM).
-// A large image the game loads while the page may run goes to the worker,
-// which runs the same stb_image; when it cannot, it is decoded here, so a
-// broken file fails here as it always has.
+// that both it and SDL_image read (browserDecodes), into 32-bit RGBA with
+// colour keys as alpha 0; not those only one of them reads. A large image
+// the game loads while the page may run goes to the worker, which runs the
+// same stb_image; when it cannot, it is decoded here, so a broken file fails
+// here as it always has.
 bool decodesEveryFormat() {
     return false;
 }
@@ -253,9 +258,7 @@ SDL_Surface* decodeImage(eImageFormat format, const uint8_t* data, size_t size,
     if (!browserDecodes(format, data, size)) {
         return nullptr;
     }
-    // The worker reads PNG and JPEG only (decoder.cpp).
-    const bool workerReads = format == eImageFormat::PNG || format == eImageFormat::JPEG;
-    if (pageMayRun == ePageMayRun::Yes && workerReads && isLarge(data, size)) {
+    if (pageMayRun == ePageMayRun::Yes && workerReads(format) && isLarge(data, size)) {
         if (SDL_Surface* image = decodeInWorker(data, static_cast<int>(size),
                                                 static_cast<int>(kLargestDecodedHere))) {
             return image;

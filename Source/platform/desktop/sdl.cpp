@@ -72,11 +72,15 @@ uint8_t surfaceAlpha(const SDL_Surface* s) {
     return s->format->alpha;
 }
 
-void nameWindow(const char* caption, SDL_Surface* icon) {
+bool surfaceBlends(const SDL_Surface* s) {
+    return (s->flags & SDL_SRCALPHA) != 0;
+}
+
+void nameWindow(const char* caption, SDL_Surface* icon, const char* shortName) {
     if (icon != nullptr) {
         SDL_WM_SetIcon(icon, nullptr);
     }
-    SDL_WM_SetCaption(caption, caption);
+    SDL_WM_SetCaption(caption, shortName != nullptr ? shortName : caption);
 }
 
 void defaultQuitSignals() {
