@@ -11,4 +11,10 @@
 // instead (readwatch.h); the game installs none.
 [[noreturn]] void fatalError(std::ostream& stream, const std::string& line);
 
+// What an exception that escapes the game's frames comes to, however the game
+// was started (played, playtested, recorded or replayed): writes "uncaught
+// exception" and an end of line to standard error, and gives the process's
+// status for it, 1.
+int uncaughtException();
+
 #endif

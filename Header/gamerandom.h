@@ -22,4 +22,9 @@ ColumnSource setColumnSource(ColumnSource source);
 // The default source: one number from the C library's generator, as a column.
 int randColumn();
 
+// Seeds the C library's generator from the time of day, as every run of the
+// game does once before anything loads (each enemy draws its column as the
+// stage is built).
+void seedRandColumns();
+
 #endif

@@ -3,6 +3,7 @@
 #include "gamedefs.h"
 
 #include <cstdlib>
+#include <ctime>
 
 namespace {
 
@@ -12,6 +13,10 @@ ColumnSource currentSource = randColumn;
 
 int randColumn() {
     return std::rand() % kEnemyColumnCount + kEnemyFirstColumn;
+}
+
+void seedRandColumns() {
+    std::srand(static_cast<unsigned>(std::time(nullptr)));
 }
 
 int randomColumn() {

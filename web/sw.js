@@ -3,7 +3,8 @@
 // cannot be reached does a kept copy answer. So an updated game or stage is
 // never hidden behind an old copy while online.
 //
-// What is kept, and nothing else: the page's own files (PRECACHE), fetched
+// What is kept, and nothing else: the page's own files (PRECACHE: what a
+// visit needs before the game's first frame, as the build lists it), fetched
 // on install and refreshed whenever the page fetches them; and the last few
 // stages opened from a link that passed their check (the page keeps those
 // itself once the check passed, stagefiles.js keepForOffline: a stage that
@@ -11,16 +12,12 @@
 // under its address without its query, so `x.zip?1` and `x.zip?2` are one.
 'use strict';
 
-importScripts('stagefiles.js');
+importScripts('stagefiles.js', 'sitefiles.js');
 
 const { OFFLINE } = self.jogoStageRules;
-// What a visit needs before the game's first frame; fetched on install, since
-// the first visit's own downloads happen before this worker exists. The
-// home-screen icons are the browser's to fetch when it installs the game.
-const PRECACHE = ['index.html', 'decoderstart.js', 'page.js', 'page.css', 'devices.js',
-                  'stagefiles.js', 'replays.js', 'fflate.js', 'stageworker.js',
-                  'manifest.webmanifest', 'icons/icon-48.png', 'jogo.js', 'jogo.wasm',
-                  'jogo-decoder.js', 'jogo-decoder.wasm', 'jogo-data.json', 'jogo.data'];
+// Fetched on install, since the first visit's own downloads happen before
+// this worker exists.
+const PRECACHE = self.jogoSiteFiles.beforeFirstFrame;
 const OWN = new Set(PRECACHE.map((file) => new URL(file, location.href).href));
 
 // The page's own file that `url` names, as it is kept (no query); null for

@@ -1,9 +1,11 @@
 #include "playtest.h"
 
 #include "control.h"
+#include "fatal.h"
 #include "files.h"
 #include "frameloop.h"
 #include "gamedefs.h"
+#include "gamerandom.h"
 #include "imagefile.h"
 #include "jogo.h"
 #include "main_jogo.h"
@@ -21,7 +23,6 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
-#include <ctime>
 #include <iostream>
 #include <memory>
 #include <set>
@@ -429,13 +430,11 @@ int playtestMain(int argc, char* argv[]) {
     if (!options.watch && !options.startAt) {
         return SDL_main(argc, argv); // the game as it always was
     }
-    // As the game does before anything loads: each enemy draws its column.
-    std::srand(static_cast<unsigned>(std::time(nullptr)));
+    seedRandColumns();
     try {
         Playtest(options).run();
     } catch (...) {
-        std::cerr << "uncaught exception" << std::endl;
-        std::exit(1);
+        std::exit(uncaughtException());
     }
     // As the game: the window is still open; SDL shuts down at exit.
     std::exit(0);

@@ -3,13 +3,13 @@
 
 #include "control.h"
 #include "fatal.h"
+#include "gamerandom.h"
 #include "jogo.h"
 #include "sha256.h"
 #include "wrappers.h"
 
 #include <algorithm>
 #include <cstdlib>
-#include <ctime>
 #include <iostream>
 #include <utility>
 
@@ -409,8 +409,7 @@ bool RunReplayer::check(const std::vector<std::string>& lines, Control& control)
 namespace {
 
 int recordRun(RunRecorder& recorder) {
-    // As the game does before anything loads: each enemy draws its column.
-    std::srand(static_cast<unsigned>(std::time(nullptr)));
+    seedRandColumns();
     Jogo jogo;
     recorder.begun();
     jogo.setSteering([&recorder](unsigned int keys) { return recorder.steer(keys); });
@@ -423,8 +422,7 @@ int recordRun(RunRecorder& recorder) {
             yieldFrame();
         }
     } catch (...) {
-        std::cerr << "uncaught exception" << std::endl;
-        return 1;
+        return uncaughtException();
     }
     recorder.ended();
     return 0;
@@ -525,8 +523,7 @@ int replayGame(const std::string& path, bool verify) {
             }
         }
     } catch (...) {
-        std::cerr << "uncaught exception" << std::endl;
-        return 1;
+        return uncaughtException();
     }
     return replayEnd(replay, path, escaped);
 }

@@ -66,15 +66,22 @@ const FAILURES_DIR = path.resolve(process.env.JOGO_TEST_FAILURES ||
 // scripts can be put into the pages its site serves.
 const SERVERS = new Map();
 
-// The page and the game, as `make web` built them; the data package apart.
-const GAME_FILES = ['index.html', 'decoderstart.js', 'page.js', 'page.css', 'devices.js', 'stagefiles.js', 'replays.js',
-                    'stageworker.js', 'fflate.js',
-                    'sw.js', 'manifest.webmanifest', 'icons/icon-48.png', 'icons/icon-192.png',
-                    'icons/icon-512.png', 'jogo.js', 'jogo.wasm', 'jogo-decoder.js',
-                    'jogo-decoder.wasm'];
-// The shipped data package; jogo-data.js is how builds before jogo-data.json
-// loaded theirs (a benchmark's baseline may be one).
-const DATA_FILES = ['jogo.data', 'jogo-data.json', 'jogo-data.js'];
+// The site's files as `make web` lists them (sitefiles.js): the page and the
+// game, and the data package apart; read when a site is first made, so a
+// test of the harness alone needs no build. jogo-data.js is how builds before
+// jogo-data.json loaded their package (a benchmark's baseline may be one).
+let siteFiles = null;
+function builtSiteFiles() {
+  if (siteFiles === null) {
+    const list = path.join(WEB_DIR, 'sitefiles.js');
+    if (!fs.existsSync(list)) {
+      throw new Error(`no ${list}: build the page first (make web)`);
+    }
+    const built = require(list);
+    siteFiles = { game: built.game, data: [...built.data, 'jogo-data.js'] };
+  }
+  return siteFiles;
+}
 
 const TYPES = {
   '.html': 'text/html; charset=utf-8',
@@ -307,12 +314,13 @@ class Server {
     }
     const dir = path.join(this.root, name);
     fs.mkdirSync(dir);
-    for (const file of GAME_FILES.filter((f) => !without.includes(f))) {
+    const { game, data: dataFiles } = builtSiteFiles();
+    for (const file of game.filter((f) => !without.includes(f))) {
       fs.mkdirSync(path.dirname(path.join(dir, file)), { recursive: true });
       fs.symlinkSync(path.join(from, file), path.join(dir, file));
     }
     if (data === undefined) {
-      for (const file of DATA_FILES.filter((f) => fs.existsSync(path.join(from, f)))) {
+      for (const file of dataFiles.filter((f) => fs.existsSync(path.join(from, f)))) {
         fs.symlinkSync(path.join(from, file), path.join(dir, file));
       }
     } else if (data !== null) {
