@@ -148,6 +148,7 @@ void Control::testCollisions() {
                 npc.setVelocity(0.0f, 0.0f);
                 mStage->stop();
                 std::cout << "Control:: NPC/PC collision" << std::endl;
+                shipLost();
             }
         }
     }

@@ -59,9 +59,8 @@
     element('span', { className: 'turn', textContent: ' Turn the phone sideways for a larger game.' },
             help);
   }
-  window.addEventListener('jogo-line', function (event) {
-    if (event.detail === 'Control:: NPC/PC collision' && phase() === 'playing' &&
-        !help.classList.contains('stage-over')) {
+  window.addEventListener('jogo-ship-lost', function () {
+    if (phase() === 'playing' && !help.classList.contains('stage-over')) {
       how.textContent = AFTER_HIT;
       help.classList.add('after-hit');
     }

@@ -257,6 +257,10 @@
     onStageEnded: function () {
       window.dispatchEvent(new CustomEvent('jogo-stage-ended'));
     },
+    // Called by the game when the ship meets an enemy, after its line.
+    onShipLost: function () {
+      window.dispatchEvent(new CustomEvent('jogo-ship-lost'));
+    },
     onExit: function (status) {
       if (status === 0) {
         (replays.playing ? replayOver : gameOver)();

@@ -38,6 +38,12 @@ void loadingStep(int done, int total);
 // beside the game that the stage is over and how to play it again.
 void stageEndReached();
 
+// The ship has just met an enemy (Control::testCollisions, the one caller, right
+// after the game's line of it). The game goes on as ever. Natively it does
+// nothing; in the browser the page hears of it (Module.onShipLost) and says
+// beside the game how to end it.
+void shipLost();
+
 // The game's loading of a stage is over (the outermost ImageLoadSession has
 // ended). Natively it does nothing. The browser frees the pictures it made
 // ahead while the game waited for its image decoder, and that the game never

@@ -127,6 +127,19 @@ void stageEndReached() {
     tellPageStageEnded();
 }
 
+// The page's side of a collision.
+// clang-format off
+EM_JS(void, tellPageShipLost, (), {
+    if (Module["onShipLost"]) {
+        Module["onShipLost"]();
+    }
+});
+// clang-format on
+
+void shipLost() {
+    tellPageShipLost();
+}
+
 // library_images.js: frees the pictures made ahead that the game never took.
 extern "C" void jogoForgetMadeAhead();
 

@@ -23,6 +23,8 @@ void loadingEnded() {}
 
 void stageEndReached() {}
 
+void shipLost() {}
+
 bool decodesEveryFormat() {
     return true; // SDL_image
 }
