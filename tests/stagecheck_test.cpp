@@ -31,6 +31,10 @@
 
 namespace {
 
+// The seven values an enemy file opens with (the last three: attack interval,
+// score, health), before its frame count: the ones the fixtures below share.
+const std::string kEnemyHead = "straight none 0 none 1000 100 50\n";
+
 uint32_t framedPixel(int x, int y) {
     // Opaque inside a one-pixel transparent border.
     return x == 0 || y == 0 || x == 9 || y == 9 ? 0x00000000u : 0xE0A020FFu;
@@ -97,8 +101,7 @@ void writeCleanFolder() {
     writeBytes("data/enemy.png", encodePng(rgbaImage(10, 10, framedPixel)));
     writeBytes("data/boom.png", encodePng(solidImage(10, 10, 0xFF800080u)));
     writeText("data/pc_1.txt", "2\ndata/ship.png 2 90\ndata/boom.png 5 80\n");
-    writeText("data/npc.txt", "straight none 0 none 1000 100 50\n2\n"
-                              "data/enemy.png 2 100\ndata/boom.png 5 50\n");
+    writeText("data/npc.txt", kEnemyHead + "2\ndata/enemy.png 2 100\ndata/boom.png 5 50\n");
     writeText("data/fase1.txt", "data/bg.png\n2\ndata/npc.txt 1000 0 0\ndata/npc.txt 4000 0 0\n");
 }
 
@@ -285,22 +288,19 @@ TEST(StageCheck, EachBrokenFolderGetsTheGamesLineAtItsToken) {
           "socket): the game reads plain files only"}},
         {"enemy state 0",
          [] {
-             writeText("data/npc.txt", "straight none 0 none 1000 100 50\n2\n"
-                                       "data/enemy.png 2 100\ndata/boom.png 0 50\n");
+             writeText("data/npc.txt",
+                       kEnemyHead + "2\ndata/enemy.png 2 100\ndata/boom.png 0 50\n");
          },
          {"data/npc.txt:4:15: error: NPC:: invalid state: data/npc.txt",
           "data/npc.txt:4:15: note: expected a state from 1 to 6, the state of frame 2 of 2; "
           "found `0`"}},
         {"enemy state 7",
-         [] {
-             writeText("data/npc.txt",
-                       "straight none 0 none 1000 100 50\n1\ndata/enemy.png 7 100\n");
-         },
+         [] { writeText("data/npc.txt", kEnemyHead + "1\ndata/enemy.png 7 100\n"); },
          {"data/npc.txt:3:16: error: NPC:: invalid state: data/npc.txt",
           "data/npc.txt:3:16: note: expected a state from 1 to 6, the state of frame 1 of 1; "
           "found `7`"}},
         {"enemy without frames",
-         [] { writeText("data/npc.txt", "straight none 0 none 1000 100 50\n0\n"); },
+         [] { writeText("data/npc.txt", kEnemyHead + "0\n"); },
          {"data/npc.txt:2:1: error: NPC:: number of bitmaps must be > 0: data/npc.txt"}},
         {"enemy health not a number",
          [] { writeText("data/npc.txt", "straight none 0 none 1000 100 lots\n1\n"); },
@@ -308,32 +308,25 @@ TEST(StageCheck, EachBrokenFolderGetsTheGamesLineAtItsToken) {
           "data/npc.txt:1:31: note: expected a whole number, leading value 7 of 7, the health; "
           "found `lots`"}},
         {"enemy file ends early",
-         [] {
-             writeText("data/npc.txt",
-                       "straight none 0 none 1000 100 50\n2\ndata/enemy.png 2 100\n");
-         },
+         [] { writeText("data/npc.txt", kEnemyHead + "2\ndata/enemy.png 2 100\n"); },
          {"data/npc.txt:3:21: error: NPC:: bad or missing value in file: data/npc.txt",
           "data/npc.txt:3:21: note: the file ends here; line 2 promises 2 frames, 1 is given"}},
         {"enemy frame count 6 with 4 frames",
          [] {
-             writeText("data/npc.txt", "straight none 0 none 1000 100 50\n6\n"
-                                       "data/enemy.png 2 100\ndata/enemy.png 2 100\n"
-                                       "data/boom.png 5 50\ndata/boom.png 5 50\n");
+             writeText("data/npc.txt", kEnemyHead +
+                                           "6\ndata/enemy.png 2 100\ndata/enemy.png 2 100\n"
+                                           "data/boom.png 5 50\ndata/boom.png 5 50\n");
          },
          {"data/npc.txt:6:19: error: NPC:: bad or missing value in file: data/npc.txt",
           "data/npc.txt:6:19: note: the file ends here; line 2 promises 6 frames, 4 are given"}},
         {"enemy image missing",
          [] {
-             writeText("data/npc.txt", "straight none 0 none 1000 100 50\n2\n"
-                                       "data/gone.png 2 100\ndata/boom.png 5 50\n");
+             writeText("data/npc.txt", kEnemyHead + "2\ndata/gone.png 2 100\ndata/boom.png 5 50\n");
          },
          {"data/npc.txt:3:1: error: SpriteBase:: Error getting spritedata/gone.png",
           "data/npc.txt:3:1: note: no such file: `data/gone.png`"}},
         {"enemy without a flying frame",
-         [] {
-             writeText("data/npc.txt",
-                       "straight none 0 none 1000 100 50\n  1\ndata/boom.png 5 50\n");
-         },
+         [] { writeText("data/npc.txt", kEnemyHead + "  1\ndata/boom.png 5 50\n"); },
          {"data/npc.txt:2:3: error: SpriteBase:: a non-existing sprite was requested, state=2 "
           "step=0",
           "data/npc.txt:2:3: note: data/npc.txt gives no frame for state 2, the one an enemy flies "
@@ -449,7 +442,6 @@ TEST(StageCheck, EachBrokenFolderGetsTheGamesLineAtItsToken) {
 // reads part of the word and stumbles a value or two later. The note quotes
 // the word as typed, at its place, with its field and what to write instead.
 TEST(StageCheck, AMistypedWordIsQuotedAsTypedWithWhatToWrite) {
-    const std::string enemyHead = "straight none 0 none 1000 100 50\n";
     const Case cases[] = {
         {"a time in seconds",
          [] { writeText("data/fase1.txt", "data/bg.png\n1\ndata/npc.txt 2.5s 0 0\n"); },
@@ -472,7 +464,7 @@ TEST(StageCheck, AMistypedWordIsQuotedAsTypedWithWhatToWrite) {
         {"a frame time with its unit, the next frame read from its rest",
          [=] {
              writeText("data/npc.txt",
-                       enemyHead + "2\ndata/enemy.png 2 120ms\ndata/boom.png 5 50\n");
+                       kEnemyHead + "2\ndata/enemy.png 2 120ms\ndata/boom.png 5 50\n");
          },
          {"data/npc.txt:3:18: error: NPC:: bad or missing value in file: data/npc.txt",
           "data/npc.txt:3:18: note: expected a whole number, the time on screen of frame 1 of 2; "
@@ -711,14 +703,13 @@ TEST(StageCheck, AFaultInOneFileDoesNotHideTheOthers) {
                                 "data/gone.txt 3000 0 0\n"
                                 "data/images.txt 3500 0 0\n"
                                 "data/npc.txt 9000 0 0\n");
-    writeText("data/bad_state.txt", "straight none 0 none 1000 100 50\n1\ndata/enemy.png 0 100\n");
+    writeText("data/bad_state.txt", kEnemyHead + "1\ndata/enemy.png 0 100\n");
     // Two images missing, one named twice, then the file's own fault.
-    writeText("data/images.txt", "straight none 0 none 1000 100 50\n5\n"
-                                 "data/a.png 2 100\n"
-                                 "data/enemy.png 2 100\n"
-                                 "data/b.png 5 100\n"
-                                 "data/a.png 5 100\n"
-                                 "data/boom.png x 100\n");
+    writeText("data/images.txt", kEnemyHead + "5\ndata/a.png 2 100\n"
+                                              "data/enemy.png 2 100\n"
+                                              "data/b.png 5 100\n"
+                                              "data/a.png 5 100\n"
+                                              "data/boom.png x 100\n");
     writeText("data/pc_1.txt", "3\ndata/ship.png 2 90\ndata/c.png 5 80\ndata/ship.png 9 80\n");
     const std::vector<std::string> expected = {
         "data/fase1.txt:3:1: error: NPC:: error on file: data/gone.txt",
@@ -851,8 +842,8 @@ TEST(StageCheck, EachWarningHasAFolderThatShowsIt) {
         {"an image whose content is another format than its name says",
          [] {
              std::rename("data/enemy.png", "data/enemy.gif");
-             writeText("data/npc.txt", "straight none 0 none 1000 100 50\n2\n"
-                                       "data/enemy.gif 2 100\ndata/boom.png 5 50\n");
+             writeText("data/npc.txt",
+                       kEnemyHead + "2\ndata/enemy.gif 2 100\ndata/boom.png 5 50\n");
          },
          {"data/npc.txt:3:1: warning: `data/enemy.gif` holds a PNG image, though its name ends in "
           "`.gif`: name it `data/enemy.png`"}},
@@ -889,10 +880,7 @@ TEST(StageCheck, EachWarningHasAFolderThatShowsIt) {
           "data/fase1.txt: warning: the stage's 4 images come to 67,109,248 pixels, more than "
           "the 67,108,864 the page holds: too large for phones' browsers"}},
         {"enemy without explosion frames",
-         [] {
-             writeText("data/npc.txt",
-                       "straight none 0 none 1000 100 50\n1\ndata/enemy.png 2 100\n");
-         },
+         [] { writeText("data/npc.txt", kEnemyHead + "1\ndata/enemy.png 2 100\n"); },
          {"data/npc.txt:3:1: warning: no explosion frames (state 5): it vanishes at once when "
           "hit"}},
         {"player without explosion frames",
@@ -914,8 +902,8 @@ TEST(StageCheck, EachWarningHasAFolderThatShowsIt) {
           "leaves it before the first frame)"}},
         {"after-explosion frames without explosion frames",
          [] {
-             writeText("data/npc.txt", "straight none 0 none 1000 100 50\n2\n"
-                                       "data/enemy.png 2 100\ndata/boom.png 6 50\n");
+             writeText("data/npc.txt",
+                       kEnemyHead + "2\ndata/enemy.png 2 100\ndata/boom.png 6 50\n");
          },
          {"data/npc.txt:3:1: warning: no explosion frames (state 5): it vanishes at once when hit",
           "data/npc.txt:4:1: warning: frames for state 6, which the game never enters without "
