@@ -4,6 +4,7 @@ stage, with the animation records that tie them to the sprites."""
 import os
 import re
 
+from . import gamedefs
 from .sprites import (DART_SIZE, MINE_SIZE, PLAYER_SIZE, SAUCER_SIZE, draw_dart, draw_explosion,
                       draw_mine, draw_player, draw_saucer)
 from .terrain import BG_H
@@ -14,10 +15,11 @@ IMG = DATA + "/img"
 # The stage's timeline, a file of the tool's own (see its head for the format).
 TIMELINE = os.path.join(os.path.dirname(os.path.abspath(__file__)), "stage.txt")
 
-# Animation states understood by the engine.  We only ever use these two:
+# The frames' states, as the game numbers them. We only ever use these two:
 # the others are driven by code, and "Remove" must never get frames.
-MAIN_SPRITE = 2
-EXPLODING = 5
+_STATES = gamedefs.actor_states()
+MAIN_SPRITE = _STATES.value("MainSprite")
+EXPLODING = _STATES.value("Exploding")
 
 
 def explosion_frames(out, prefix, size, frames, palette, seed, debris):

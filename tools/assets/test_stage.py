@@ -71,6 +71,28 @@ class GameDefsTest(TempFile, unittest.TestCase):
                 self.assertIn("gamedefs.h: ", str(stop.exception))
                 self.assertIn(message, str(stop.exception))
 
+    def test_reads_the_actor_states_of_the_enum_alone(self):
+        text = ("enum eOther : int { MainSprite = 9 };\n"
+                "enum eActorState : int {\n"
+                "    eInitial = 0,  // just built = 4\n"
+                "    MainSprite = 2,\n"
+                "    Exploding = 5 // last\n"
+                "};\n")
+        states = gamedefs.ActorStates(text, "enumerations.h")
+        self.assertEqual(states.values, {"eInitial": 0, "MainSprite": 2, "Exploding": 5})
+        for what, text in [("not there", "Exploding = 5"), ("no such enum", "")]:
+            with self.subTest(what):
+                with self.assertRaises(SystemExit) as stop:
+                    gamedefs.ActorStates(text, "enumerations.h").value("MainSprite")
+                self.assertIn("enumerations.h: no `MainSprite = <number>` in `enum eActorState`",
+                              str(stop.exception))
+
+    def test_the_game_header_has_the_states_the_tool_writes(self):
+        states = gamedefs.actor_states()
+        self.assertEqual((stage.MAIN_SPRITE, stage.EXPLODING),
+                         (states.value("MainSprite"), states.value("Exploding")))
+        self.assertNotIn(stage.MAIN_SPRITE, (states.value("eInitial"), states.value("Remove")))
+
     def test_a_missing_header_stops_the_tool(self):
         with self.assertRaises(SystemExit) as stop:
             gamedefs.load(os.path.join(self.tmp.name, "gamedefs.h"))
