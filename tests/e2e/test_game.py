@@ -9,6 +9,7 @@ found by its colour alone and a scroll changes every row of the picture.
 import os
 import re
 import signal
+import struct
 import unittest
 
 from harness import (SCREEN_H, SCREEN_W, SOURCE_DIR, E2ETestCase, Recording, hexcolor, hold_for,
@@ -28,12 +29,33 @@ def box_at(x, y, w=SHIP, h=SHIP):
     return (x, y, x + w - 1, y + h - 1)
 
 
+def single(value):
+    """`value` rounded to a C float, as the game keeps its scroll."""
+    return struct.unpack("f", struct.pack("f", value))[0]
+
+
+def stage_end(frames, rows):
+    """The first of the recorded `frames` whose scroll ends a stage with
+    `rows` rows above its first window, or None. The scroll follows the
+    game's tick itself (not the stage clock's start) and adds each frame's
+    time in floats, so the recorded ticks are added up the same way: a test
+    that judged by the clock alone would be off by a frame now and then."""
+    speed, last, pixel = single(0.05), 0, 0.0
+    for frame in frames:
+        tick = frame[0]
+        pixel = single(pixel + single(single(tick - last) * speed))
+        last = tick
+        if int(pixel) > rows:
+            return frame
+    return None
+
+
 RELEASE = r"Control:: enemy on screen, time: (\d+)"
 COLLISION = "Control:: NPC/PC collision"
 BOOM_MS = 2500  # each frame of CollisionTest's explosions
 LEFT = 2  # the direction mask's bit for Left, as a replay records it
 STILL_MS = 400  # the game's time a released ship is watched for not moving
-STAGE_END_MS = 150 * 20  # StageEndTest's stage: 150 rows to scroll, 20 ms a row
+STAGE_ROWS = 150  # StageEndTest's stage: the rows above its first window
 # From the bottom (y 560) out of the window (y -40) at 0.7 px/ms: 857 ms; a
 # ship gone sooner than this after it was seen at the bottom did not climb.
 FLY_OUT_MS = 600
@@ -329,7 +351,7 @@ class StageEndTest(GameTestCase):
         first frame recorded after it, pixel count, box), with the recording
         and the clock at the stage's end."""
         # 150 rows above the first window: the stage ends 3 s in.
-        data = self.small_game(rows=SCREEN_H + 150)
+        data = self.small_game(rows=SCREEN_H + STAGE_ROWS)
         recording = Recording(data.path("run.replay"))
         game = self.game(data.root, args=("--record", recording.path))
         game.wait_line("UI:: inicializacao ok")
@@ -341,9 +363,13 @@ class StageEndTest(GameTestCase):
         try:
             recording.wait_frame(lambda tick, mask: recording.begin is not None, 10,
                                  "the stage's first frame")
-            ended = recording.frames[recording.wait_frame(
-                lambda tick, mask: tick - recording.begin >= STAGE_END_MS, 20,
-                "the game's clock past the stage's end")][0]
+            # The frame after the one that ends the stage takes no key: Right
+            # is pressed once that frame is written, so it reaches a later one.
+            ended = wait_until(lambda: stage_end(recording.poll(), STAGE_ROWS), 20,
+                               lambda: "the frame whose scroll ends the stage (frames "
+                               "recorded: %d, the last %r)" % (len(recording.frames),
+                                                               recording.frames[-3:]),
+                               interval=0.002)[0]
             self.xvfb.keydown("Right")
 
             def gone():
