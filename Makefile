@@ -175,10 +175,13 @@ web-bench: web web/node_modules/.installed
 
 # The Windows build: cross-built on this machine, tested under wine.
 # WINDOWS_SOURCES is a folder holding SDL_image's pinned tarball (Debian's
-# archive has no source of it); without it the one kept in the cache is used,
-# or the pinned commit fetched from upstream. The libraries are built once
-# into WINDOWS_CACHE, keyed by their pins.
-WINDOWS_SOURCES ?= $(wildcard $(CURDIR)/../shared/deps)
+# archive has no source of it); by default ../shared/deps beside this checkout,
+# or beside the one it was cloned from, as a fresh clone elsewhere for a test
+# run is. Without it the one kept in the cache is used, or the pinned commit
+# fetched from upstream. The libraries are built once into WINDOWS_CACHE,
+# keyed by their pins.
+CLONED_FROM := $(shell git config --get remote.origin.url 2>/dev/null)
+WINDOWS_SOURCES ?= $(firstword $(wildcard $(CURDIR)/../shared/deps                      $(if $(CLONED_FROM),$(CLONED_FROM)/../shared/deps)))
 WINDOWS_CACHE ?= $(or $(XDG_CACHE_HOME),$(HOME)/.cache)/jogo-windows
 WINDOWS_DIR := build/windows
 WINDOWS_PACKAGE_DIR := build/windows-package
