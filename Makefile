@@ -43,17 +43,21 @@ deps:
 # package and the Windows build under wine. Every process the run starts
 # carries JOGO_TEST_RUN, and the summary fails the run when a test left one
 # running. What a failed test left to look at is under build/test-failures/.
+# A build that fails (the browser build's, the Windows libraries') fails the
+# suites that need it, and the run goes on to the others.
 TESTRUN = TEST_DIR=$(TEST_DIR) FUZZ_DIR=$(FUZZ_DIR) WEB_DIR=$(WEB_DIR) JOBS=$(JOBS) \
           WEB_TESTS="$(WEB_TESTS)" python3 tools/testrun.py
 test: export JOGO_TEST_RUN := $(shell od -An -N8 -tx1 /dev/urandom | tr -d ' \n')
 test: test-build
 	@$(TESTRUN) clear
 	@$(TESTRUN) run native
-	$(MAKE) --no-print-directory fuzz-build
+	@$(TESTRUN) build fuzz -- $(MAKE) --no-print-directory fuzz-build
 	@$(TESTRUN) run fuzz
-	$(MAKE) --no-print-directory web web/node_modules/.installed
+	@$(TESTRUN) build pngreader $(WEB_ENGINES) -- \
+	    $(MAKE) --no-print-directory web web/node_modules/.installed
 	@$(TESTRUN) run pngreader $(WEB_ENGINES)
-	$(MAKE) --no-print-directory package windows-package
+	@$(TESTRUN) build install -- $(MAKE) --no-print-directory package
+	@$(TESTRUN) build windows -- $(MAKE) --no-print-directory windows-package
 	@$(TESTRUN) run install windows
 	@$(TESTRUN) summary
 

@@ -1,6 +1,9 @@
 #!/usr/bin/env python3
 """Runs the game's test suites, keeps what each one said, and sums them up.
 
+    python3 tools/testrun.py build SUITE... -- COMMAND
+                                                build what suites need; when it fails,
+                                                they are not run and the summary says so
     python3 tools/testrun.py run SUITE...       run suites, one after the other
     python3 tools/testrun.py summary            the table of every suite run since clear
     python3 tools/testrun.py clear              forget earlier results and failures
@@ -211,15 +214,49 @@ def testcases(element, where, named):
             yield from testcases(child, where, named)
 
 
-def record(suite, status, seconds):
+def record(suite, status, seconds, build=None):
+    kept = {"status": status, "seconds": round(seconds)}
+    if build:
+        kept["build"] = build  # the command that failed; the suite did not run
     with open(os.path.join(suite.folder(), "status.json"), "w", encoding="utf-8") as f:
-        json.dump({"status": status, "seconds": round(seconds)}, f)
+        json.dump(kept, f)
+
+
+def status_of(suite):
+    """What record() kept of the suite's last run (or its failed build), or None."""
+    try:
+        with open(os.path.join(suite.folder(), "status.json"), encoding="utf-8") as f:
+            return json.load(f)
+    except FileNotFoundError:
+        return None
+
+
+def build(names, command):
+    """Runs the build `command` that the suites `names` need. When it fails,
+    each of them is marked so that `run` passes it by and the summary counts
+    it failed: the run goes on to the suites that do not need it."""
+    print("== building for %s: %s" % (", ".join(names), " ".join(command)), flush=True)
+    start = time.monotonic()
+    status = call(command, cwd=ROOT)
+    if status != 0:
+        print("== the build for %s ended with status %d" % (", ".join(names), status), flush=True)
+        for name in names:
+            suite = SUITES[name]
+            shutil.rmtree(suite.folder(), ignore_errors=True)
+            os.makedirs(suite.folder())
+            record(suite, status, time.monotonic() - start, build=" ".join(command))
+    return 0
 
 
 def run_suites(names, results_exit):
     worst = 0
     for name in names:
         suite = SUITES[name]
+        kept = status_of(suite)
+        if kept and kept.get("build"):
+            print("== %s: not run, its build failed" % name, flush=True)
+            worst = worst or kept["status"]
+            continue
         shutil.rmtree(suite.folder(), ignore_errors=True)
         os.makedirs(suite.folder())
         print("== %s: %s" % (name, suite.about), flush=True)
@@ -245,11 +282,14 @@ def summary():
     print("%-10s %7s %7s %8s %7s  %s" % ("suite", "passed", "failed", "skipped", "time", "notes"))
     for name in names:
         suite = SUITES[name]
-        with open(os.path.join(suite.folder(), "status.json"), encoding="utf-8") as f:
-            status = json.load(f)
+        status = status_of(suite)
         passed, failed, skipped, reasons, failures = suite.outcome(suite.folder())
         notes = ["%s (%d)" % (why, n) for why, n in sorted(reasons.items())]
-        if status["status"] != 0 and not failed:
+        if status.get("build"):
+            notes.insert(0, "not run: its build (%s) ended with status %d"
+                         % (status["build"], status["status"]))
+            failed_text = "!"
+        elif status["status"] != 0 and not failed:
             notes.insert(0, "exited with status %d" % status["status"])
             failed_text = "!"
         else:
@@ -370,6 +410,8 @@ def repeat(names, times):
 def main():
     parser = argparse.ArgumentParser(description=__doc__.split("\n")[0])
     commands = parser.add_subparsers(dest="command", required=True)
+    builder = commands.add_parser("build")
+    builder.add_argument("suites", nargs="+", choices=sorted(SUITES))
     run = commands.add_parser("run")
     run.add_argument("suites", nargs="+", choices=sorted(SUITES))
     run.add_argument("--exit", action="store_true", help="exit 1 when a suite failed")
@@ -379,13 +421,20 @@ def main():
     again.add_argument("--times", type=int, default=3)
     again.add_argument("suites", nargs="*", choices=sorted(SUITES),
                        default=["chromium", "firefox", "webkit", "e2e", "windows"])
-    args = parser.parse_args()
+    argv = sys.argv[1:]
+    # build's command follows "--" whole, options and all.
+    command_line = argv[argv.index("--") + 1:] if "--" in argv else []
+    args = parser.parse_args(argv[:argv.index("--")] if "--" in argv else argv)
 
     os.makedirs(RESULTS, exist_ok=True)
     if args.command == "clear":
         shutil.rmtree(RESULTS, ignore_errors=True)
         shutil.rmtree(FAILURES, ignore_errors=True)
         return 0
+    if args.command == "build":
+        if not command_line:
+            parser.error("build: the command to run follows --")
+        return build(args.suites, command_line)
     if args.command == "run":
         return 1 if run_suites(args.suites, args.exit) else 0
     if args.command == "repeat":
