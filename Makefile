@@ -185,7 +185,8 @@ web-bench: web web/node_modules/.installed
 # fetched from upstream. The libraries are built once into WINDOWS_CACHE,
 # keyed by their pins.
 CLONED_FROM := $(shell git config --get remote.origin.url 2>/dev/null)
-WINDOWS_SOURCES ?= $(firstword $(wildcard $(CURDIR)/../shared/deps                      $(if $(CLONED_FROM),$(CLONED_FROM)/../shared/deps)))
+WINDOWS_SOURCES ?= $(firstword $(wildcard $(CURDIR)/../shared/deps \
+                     $(if $(CLONED_FROM),$(CLONED_FROM)/../shared/deps)))
 WINDOWS_CACHE ?= $(or $(XDG_CACHE_HOME),$(HOME)/.cache)/jogo-windows
 WINDOWS_DIR := build/windows
 WINDOWS_PACKAGE_DIR := build/windows-package
