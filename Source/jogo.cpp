@@ -1,6 +1,7 @@
 #include "jogo.h"
 
 #include "frameloop.h"
+#include "gameclock.h"
 
 #include <SDL.h>
 
@@ -59,11 +60,50 @@ Jogo::~Jogo() {
 void Jogo::run() {
     // No pacing: motion follows the millisecond clock, not the frame count.
     // The yield does nothing natively; the browser shows the frame there.
-    bool more = true;
-    while (more) {
-        more = frame();
-        yieldFrame();
+    HeldKeys keys;
+    run(keys, nullptr);
+}
+
+eRunEnd Jogo::run(FrameInput& input, FrameObserver* observer) {
+    // Paced frames: the platform's time when the first was played, and when
+    // the loop last yielded.
+    bool firstPaced = true;
+    int shownFrom = 0;
+    int yieldedAt = 0;
+    while (input.nextFrame()) {
+        // Each paced frame is played when its time since the first has come;
+        // a slow machine plays it late, with the same tick.
+        const int due = mUI ? input.frameDueMs() : -1;
+        if (due >= 0) {
+            if (firstPaced) {
+                firstPaced = false;
+                shownFrom = platformTicks();
+                yieldedAt = shownFrom;
+            }
+            int early = due - elapsedMs(platformTicks(), shownFrom);
+            if (early > 0 || elapsedMs(platformTicks(), yieldedAt) >= kLongestUnshownMs) {
+                yieldFrame();
+                yieldedAt = platformTicks();
+                early = due - elapsedMs(yieldedAt, shownFrom);
+            }
+            while (early > 0 && pumpEvents()) {
+                pauseFrameLoop(early);
+                early = due - elapsedMs(platformTicks(), shownFrom);
+            }
+        }
+        unsigned int mask = 0;
+        const bool more = frame(input, mask);
+        if (observer != nullptr && !observer->frameDone(*this, mask)) {
+            return eRunEnd::ObserverDone;
+        }
+        if (mUI && due < 0) {
+            yieldFrame();
+        }
+        if (!more) {
+            return eRunEnd::Escape;
+        }
     }
+    return eRunEnd::InputEnded;
 }
 
 bool Jogo::pumpEvents() {
@@ -75,17 +115,22 @@ bool Jogo::pumpEvents() {
     return !mDone;
 }
 
-void Jogo::setSteering(std::function<unsigned int(unsigned int)> steering) {
-    mSteering = std::move(steering);
+bool Jogo::frame() {
+    HeldKeys keys;
+    unsigned int mask = 0;
+    return frame(keys, mask);
 }
 
-bool Jogo::frame() {
-    const bool more = pumpEvents();
-    mControl->doEvents(mSteering ? mSteering(mMask) : mMask);
+bool Jogo::frame(FrameInput& input, unsigned int& mask) {
+    const bool more = mUI ? pumpEvents() : true;
+    mask = input.frameMask(mMask);
+    mControl->doEvents(mask);
     mControl->doLogic();
-    mUI->drawBackground(mControl->getStage());
-    mUI->drawPC(mControl->getPCs());
-    mUI->drawNPC(mControl->getNPCs());
-    mUI->flip();
+    if (mUI) {
+        mUI->drawBackground(mControl->getStage());
+        mUI->drawPC(mControl->getPCs());
+        mUI->drawNPC(mControl->getNPCs());
+        mUI->flip();
+    }
     return more;
 }

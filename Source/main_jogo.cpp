@@ -1,5 +1,4 @@
 #include "main_jogo.h"
-#include "fatal.h"
 #include "gamerandom.h"
 #include "jogo.h"
 
@@ -7,13 +6,8 @@
 
 int SDL_main(int /*argc*/, char* /*argv*/[]) {
     seedRandColumns();
-    Jogo j;
-    try {
-        j.run();
-    } catch (...) {
-        std::exit(uncaughtException());
-    }
-    // The game object is still alive: the process ends here, and SDL is shut
-    // down by its exit handler.
-    std::exit(0);
+    Jogo j; // built outside the handler, which guards the frames alone
+    // The game object is still alive at either exit: the process ends here,
+    // and SDL is shut down by its exit handler.
+    std::exit(guardFrames([&j] { j.run(); }));
 }

@@ -115,8 +115,7 @@ void playBack(const uint8_t* data, size_t size) {
         // fault: read it here, where the fault's exception leaks nothing (the
         // controller reads it again in its constructor, and gets the same).
         gameTick();
-        Control control(std::move(stage), std::move(player));
-        verifyFrames(replay, control);
+        verifyFrames(replay, std::make_unique<Control>(std::move(stage), std::move(player)));
     } catch (const FatalExit&) {
         // A stage not the one recorded: the replay's exit(1), the right answer.
     }

@@ -219,9 +219,29 @@ struct Frame {
     unsigned int mask;
 };
 
+// A script's frames as the frame loop's input: each sets the clock to its
+// tick and steers with its mask.
+class ScriptedFrames final : public FrameInput {
+  public:
+    explicit ScriptedFrames(const std::vector<Frame>& frames) : mFrames(frames) {}
+    bool nextFrame() override {
+        if (mNext == mFrames.size()) {
+            return false;
+        }
+        FakeClock::now = mFrames[mNext++].tick;
+        return true;
+    }
+    int frameDueMs() const override { return -1; }
+    unsigned int frameMask(unsigned int /*keysHeld*/) override { return mFrames[mNext - 1].mask; }
+
+  private:
+    const std::vector<Frame>& mFrames;
+    size_t mNext = 0;
+};
+
 // Records a run of the stage in the working directory, headless: the clock
-// and the columns are the script's, and each frame runs as the frame loop
-// runs it (mask, tick, lines).
+// and the columns are the script's, and the frames run in the game's frame
+// loop without a window.
 void recordScripted(const std::string& path, const std::vector<int>& drawn, int begin,
                     const std::vector<Frame>& frames, bool end = true) {
     columns = drawn;
@@ -232,15 +252,11 @@ void recordScripted(const std::string& path, const std::vector<int>& drawn, int 
         FakeClock::now = begin;
         RunRecorder recorder(path);
         ASSERT_TRUE(recorder.ok()) << recorder.failure();
-        Control control;
+        Jogo jogo(std::make_unique<Control>(), nullptr);
         recorder.begun();
-        LineTap tap(std::cout);
-        for (const Frame& f : frames) {
-            FakeClock::now = f.tick;
-            control.doEvents(recorder.steer(f.mask));
-            control.doLogic();
-            recorder.frameDone(tap.take(), control);
-        }
+        ScriptedFrames script(frames);
+        FrameNotes notes(recorder);
+        EXPECT_EQ(jogo.run(script, &notes), eRunEnd::InputEnded);
         if (end) {
             recorder.ended();
         }

@@ -1,7 +1,6 @@
 #include "playtest.h"
 
 #include "control.h"
-#include "fatal.h"
 #include "files.h"
 #include "frameloop.h"
 #include "gamedefs.h"
@@ -17,7 +16,6 @@
 
 // Not SDL.h, whose SDL_main would meet the game's (main_jogo.h) on Windows.
 #include <SDL_events.h>
-#include <SDL_timer.h>
 #include <SDL_video.h>
 
 #include <algorithm>
@@ -123,7 +121,7 @@ std::string firstError(const StageCheck& check) {
     return first;
 }
 
-class Playtest {
+class Playtest final : public FrameObserver {
   public:
     explicit Playtest(const PlaytestOptions& options) : mOptions(options) {}
 
@@ -163,14 +161,16 @@ class Playtest {
             }
         }
 
-        bool more = true;
-        while (more) {
-            more = jogo->frame();
-            if (mWatch && mWatch->changed(StageWatch::Clock::now())) {
-                reload(*jogo);
-            }
-            yieldFrame();
+        HeldKeys keys;
+        jogo->run(keys, this);
+    }
+
+    // After each frame: a stage whose files changed is read again.
+    bool frameDone(Jogo& jogo, unsigned int /*mask*/) override {
+        if (mWatch && mWatch->changed(StageWatch::Clock::now())) {
+            reload(jogo);
         }
+        return true;
     }
 
   private:
@@ -239,7 +239,7 @@ class Playtest {
                 ui.setCaption(waitingCaption(again.why));
                 notReloaded(again);
             }
-            SDL_Delay(kWaitingPauseMs);
+            pauseFrameLoop(kWaitingPauseMs);
         }
         return nullptr;
     }
@@ -431,11 +431,6 @@ int playtestMain(int argc, char* argv[]) {
         return SDL_main(argc, argv); // the game as it always was
     }
     seedRandColumns();
-    try {
-        Playtest(options).run();
-    } catch (...) {
-        std::exit(uncaughtException());
-    }
-    // As the game: the window is still open; SDL shuts down at exit.
-    std::exit(0);
+    // As the game: the window is still open at exit; SDL shuts down then.
+    std::exit(guardFrames([&options] { Playtest(options).run(); }));
 }

@@ -1,35 +1,51 @@
 #include "replayrun.h"
-#include "frameloop.h"
 
 #include "control.h"
-#include "fatal.h"
+#include "gameclock.h"
 #include "gamerandom.h"
 #include "jogo.h"
 
-#include <cstdlib>
 #include <iostream>
+#include <memory>
+
+bool ReplayedFrames::nextFrame() {
+    if (!mReplay.nextFrame()) {
+        return false;
+    }
+    if (mFirst) {
+        mFirst = false;
+        mFirstTick = mReplay.frameTick();
+    }
+    return true;
+}
+
+int ReplayedFrames::frameDueMs() const {
+    return elapsedMs(mReplay.frameTick(), mFirstTick);
+}
+
+unsigned int ReplayedFrames::frameMask(unsigned int /*keysHeld*/) {
+    return mReplay.frameMask();
+}
+
+bool FrameChecks::frameDone(Jogo& jogo, unsigned int /*mask*/) {
+    return mReplay.check(mTap.take(), *jogo.getControl());
+}
+
+bool FrameNotes::frameDone(Jogo& jogo, unsigned int mask) {
+    mRecorder.frameDone(mask, mTap.take(), *jogo.getControl());
+    return true;
+}
 
 namespace {
-
-// The longest a replay that is behind its recorded times goes on without
-// showing a frame (ms): a screen's frame at 30 Hz.
-constexpr int kLongestUnshownMs = 33;
 
 int recordRun(RunRecorder& recorder) {
     seedRandColumns();
     Jogo jogo;
     recorder.begun();
-    jogo.setSteering([&recorder](unsigned int keys) { return recorder.steer(keys); });
-    LineTap tap(std::cout);
-    try {
-        bool more = true;
-        while (more) {
-            more = jogo.frame();
-            recorder.frameDone(tap.take(), *jogo.getControl());
-            yieldFrame();
-        }
-    } catch (...) {
-        return uncaughtException();
+    HeldKeys keys;
+    FrameNotes notes(recorder);
+    if (const int status = guardFrames([&] { jogo.run(keys, &notes); })) {
+        return status;
     }
     recorder.ended();
     return 0;
@@ -69,15 +85,11 @@ int replayEnd(RunReplayer& replay, const std::string& path, bool escaped) {
 
 } // namespace
 
-void verifyFrames(RunReplayer& replay, Control& control) {
-    LineTap tap(std::cout);
-    while (replay.nextFrame()) {
-        control.doEvents(replay.frameMask());
-        control.doLogic();
-        if (!replay.check(tap.take(), control)) {
-            break;
-        }
-    }
+void verifyFrames(RunReplayer& replay, std::unique_ptr<Control> control) {
+    Jogo jogo(std::move(control), nullptr);
+    ReplayedFrames frames(replay);
+    FrameChecks checks(replay);
+    jogo.run(frames, &checks);
 }
 
 int replayGame(const std::string& path, bool verify) {
@@ -88,49 +100,15 @@ int replayGame(const std::string& path, bool verify) {
     }
     if (verify) {
         // No window and no waiting: the frames' recorded ticks are the clock.
-        Control control;
-        verifyFrames(replay, control);
+        verifyFrames(replay, std::make_unique<Control>());
         return replayEnd(replay, path, false);
     }
     Jogo jogo;
-    jogo.setSteering([&replay](unsigned int /*keys*/) { return replay.frameMask(); });
-    LineTap tap(std::cout);
-    bool first = true;
-    int firstTick = 0;
-    int shownFrom = 0;
-    int yieldedAt = 0;
-    bool escaped = false;
-    try {
-        while (!escaped && replay.nextFrame()) {
-            // Each frame is played when its time since the first has come; a
-            // slow machine plays it late, with the same tick. Frames that are
-            // late are played one after another, shown at least once in each
-            // kLongestUnshownMs, so that a recording made at a higher frame
-            // rate than this screen's keeps its pace.
-            if (first) {
-                first = false;
-                firstTick = replay.frameTick();
-                shownFrom = platformTicks();
-                yieldedAt = shownFrom;
-            }
-            const int due = elapsedMs(replay.frameTick(), firstTick);
-            int early = due - elapsedMs(platformTicks(), shownFrom);
-            if (early > 0 || elapsedMs(platformTicks(), yieldedAt) >= kLongestUnshownMs) {
-                yieldFrame();
-                yieldedAt = platformTicks();
-                early = due - elapsedMs(yieldedAt, shownFrom);
-            }
-            while (early > 0 && jogo.pumpEvents()) {
-                pauseFrameLoop(early);
-                early = due - elapsedMs(platformTicks(), shownFrom);
-            }
-            escaped = !jogo.frame();
-            if (!replay.check(tap.take(), *jogo.getControl())) {
-                break;
-            }
-        }
-    } catch (...) {
-        return uncaughtException();
+    ReplayedFrames frames(replay);
+    FrameChecks checks(replay);
+    eRunEnd end = eRunEnd::InputEnded;
+    if (const int status = guardFrames([&] { end = jogo.run(frames, &checks); })) {
+        return status;
     }
-    return replayEnd(replay, path, escaped);
+    return replayEnd(replay, path, end == eRunEnd::Escape);
 }

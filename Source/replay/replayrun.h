@@ -5,7 +5,7 @@
 // --replay --verify). A run is its inputs: the stage's files, the columns
 // the enemies drew, and each frame's tick and direction mask. A recording
 // listens at the game's seams (the file reads, the column source, the clock,
-// the frame loop's steering) and a replay answers there with what was
+// the frame loop's input) and a replay answers there with what was
 // recorded; no rule of the game knows either is there: runrecorder.h and
 // runreplayer.h, with what a frame puts out in frameoutput.h. These are the
 // runs over them.
@@ -16,9 +16,54 @@
 #include "runrecorder.h"
 #include "runreplayer.h"
 
+#include "jogo.h"
+
+#include <iostream>
+#include <memory>
 #include <string>
 
 class Control;
+
+// A recording's frames as the frame loop's input: each frame's recorded mask
+// (the keys held count for nothing), due when its recorded tick says, after
+// the first frame's.
+class ReplayedFrames final : public FrameInput {
+  public:
+    explicit ReplayedFrames(RunReplayer& replay) : mReplay(replay) {}
+    bool nextFrame() override;
+    int frameDueMs() const override;
+    unsigned int frameMask(unsigned int keysHeld) override;
+
+  private:
+    RunReplayer& mReplay;
+    bool mFirst = true;
+    int mFirstTick = 0;
+};
+
+// Holds each frame's lines and ship against the recording; the first
+// difference ends the run. The lines count from its making: make it once
+// the stage has loaded, whose lines are no frame's.
+class FrameChecks final : public FrameObserver {
+  public:
+    explicit FrameChecks(RunReplayer& replay) : mReplay(replay), mTap(std::cout) {}
+    bool frameDone(Jogo& jogo, unsigned int mask) override;
+
+  private:
+    RunReplayer& mReplay;
+    LineTap mTap;
+};
+
+// Writes each frame (its tick and mask), its lines and the ship to the
+// recording. The lines count from its making, as FrameChecks's do.
+class FrameNotes final : public FrameObserver {
+  public:
+    explicit FrameNotes(RunRecorder& recorder) : mRecorder(recorder), mTap(std::cout) {}
+    bool frameDone(Jogo& jogo, unsigned int mask) override;
+
+  private:
+    RunRecorder& mRecorder;
+    LineTap mTap;
+};
 
 // jogo --record FILE: the game as ever (the clock, the keys, the columns
 // from the generator seeded with the time), its run written to FILE. The
@@ -27,11 +72,11 @@ class Control;
 // (the browser's page records every run, and keeps the game's lines its own).
 int recordGame(const std::string& path, bool quiet = false);
 
-// Plays the recorded frames through `control` with no window and no waiting
-// (the recorded ticks are the clock), the game's lines going to standard
-// output as it prints them, each frame's checked against the recording;
-// stops at the first difference, which `replay` then tells.
-void verifyFrames(RunReplayer& replay, Control& control);
+// Plays the recorded frames through `control` in the game's frame loop with no
+// window and no waiting (the recorded ticks are the clock), the game's lines
+// going to standard output as it prints them, each frame's checked against
+// the recording; stops at the first difference, which `replay` then tells.
+void verifyFrames(RunReplayer& replay, std::unique_ptr<Control> control);
 
 // jogo --replay FILE: the run played again in the window, frame by frame at
 // its recorded times; Escape ends it. With `verify`, no window and no

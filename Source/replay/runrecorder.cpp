@@ -90,14 +90,10 @@ void RunRecorder::begun() {
     write(replayBeginLine(mLastTick));
 }
 
-unsigned int RunRecorder::steer(unsigned int keysHeld) {
-    mMask = keysHeld;
-    return keysHeld;
-}
-
-void RunRecorder::frameDone(const std::vector<std::string>& lines, Control& control) {
+void RunRecorder::frameDone(unsigned int mask, const std::vector<std::string>& lines,
+                            Control& control) {
     // One write a frame: a run cut off keeps whole frames.
-    std::string text = replayFrameLine(mLastTick, mMask);
+    std::string text = replayFrameLine(mLastTick, mask);
     for (const std::string& line : lines) {
         if (fitsReplayLog(line)) {
             text += replayLogLine(line);

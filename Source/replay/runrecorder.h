@@ -3,7 +3,7 @@
 
 // Recording a run as it is played (jogo --record): the recorder listens at
 // the game's seams (the file reads, the column source, the clock, the frame
-// loop's steering) and writes what it hears; no rule of the game knows it is
+// loop's frames) and writes what it hears; no rule of the game knows it is
 // there. The file's format: replayfile.h and docs/replays.md.
 
 #include "datafile.h"
@@ -36,11 +36,9 @@ class RunRecorder {
 
     // The stage is loaded and its clock started: writes where it started.
     void begun();
-    // The frame's direction mask, noted and handed back.
-    unsigned int steer(unsigned int keysHeld);
-    // The frame is done: its tick and mask, the game's `lines` of it and,
-    // when there are any, where the ship is.
-    void frameDone(const std::vector<std::string>& lines, Control& control);
+    // The frame is done: its tick and direction `mask`, the game's `lines`
+    // of it and, when there are any, where the ship is.
+    void frameDone(unsigned int mask, const std::vector<std::string>& lines, Control& control);
     // The run ended with Escape.
     void ended();
 
@@ -61,7 +59,6 @@ class RunRecorder {
     bool mBroken = false;
     std::set<std::string> mSeen; // names recorded
     int mLastTick = 0;
-    unsigned int mMask = 0;
     long long mFrames = 0;
     TickSource mOldClock = nullptr;
     ColumnSource mOldColumns = nullptr;
