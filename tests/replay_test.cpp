@@ -255,8 +255,7 @@ void recordScripted(const std::string& path, const std::vector<int>& drawn, int 
         Jogo jogo(std::make_unique<Control>(), nullptr);
         recorder.begun();
         ScriptedFrames script(frames);
-        FrameNotes notes(recorder);
-        EXPECT_EQ(jogo.run(script, &notes), eRunEnd::InputEnded);
+        EXPECT_EQ(recordFrames(recorder, jogo, script), eRunEnd::InputEnded);
         if (end) {
             recorder.ended();
         }

@@ -7,6 +7,7 @@
 
 #include <iostream>
 #include <memory>
+#include <vector>
 
 bool ReplayedFrames::nextFrame() {
     if (!mReplay.nextFrame()) {
@@ -27,13 +28,56 @@ unsigned int ReplayedFrames::frameMask(unsigned int /*keysHeld*/) {
     return mReplay.frameMask();
 }
 
-bool FrameChecks::frameDone(Jogo& jogo, unsigned int /*mask*/) {
-    return mReplay.check(mTap.take(), *jogo.getControl());
-}
+namespace {
 
-bool FrameNotes::frameDone(Jogo& jogo, unsigned int mask) {
-    mRecorder.frameDone(mask, mTap.take(), *jogo.getControl());
-    return true;
+// Hears of each frame with the lines the game printed in it.
+class FrameLinesObserver : public FrameObserver {
+  public:
+    bool frameDone(Jogo& jogo, unsigned int mask) override {
+        return frameDone(mask, mTap.take(), *jogo.getControl());
+    }
+
+  protected:
+    virtual bool frameDone(unsigned int mask, const std::vector<std::string>& lines,
+                           Control& control) = 0;
+
+  private:
+    LineTap mTap{std::cout}; // from its making: the loading's lines are no frame's
+};
+
+// Holds each frame's lines and ship against the recording; the first
+// difference ends the run.
+class FrameChecks final : public FrameLinesObserver {
+  public:
+    explicit FrameChecks(RunReplayer& replay) : mReplay(replay) {}
+
+  private:
+    bool frameDone(unsigned int /*mask*/, const std::vector<std::string>& lines,
+                   Control& control) override {
+        return mReplay.check(lines, control);
+    }
+    RunReplayer& mReplay;
+};
+
+// Writes each frame, its lines and the ship to the recording.
+class FrameNotes final : public FrameLinesObserver {
+  public:
+    explicit FrameNotes(RunRecorder& recorder) : mRecorder(recorder) {}
+
+  private:
+    bool frameDone(unsigned int mask, const std::vector<std::string>& lines,
+                   Control& control) override {
+        mRecorder.frameDone(mask, lines, control);
+        return true;
+    }
+    RunRecorder& mRecorder;
+};
+
+} // namespace
+
+eRunEnd recordFrames(RunRecorder& recorder, Jogo& jogo, FrameInput& input) {
+    FrameNotes notes(recorder);
+    return jogo.run(input, &notes);
 }
 
 namespace {
@@ -43,8 +87,7 @@ int recordRun(RunRecorder& recorder) {
     Jogo jogo;
     recorder.begun();
     HeldKeys keys;
-    FrameNotes notes(recorder);
-    if (const int status = guardFrames([&] { jogo.run(keys, &notes); })) {
+    if (const int status = guardFrames([&] { recordFrames(recorder, jogo, keys); })) {
         return status;
     }
     recorder.ended();

@@ -18,7 +18,6 @@
 
 #include "jogo.h"
 
-#include <iostream>
 #include <memory>
 #include <string>
 
@@ -40,30 +39,10 @@ class ReplayedFrames final : public FrameInput {
     int mFirstTick = 0;
 };
 
-// Holds each frame's lines and ship against the recording; the first
-// difference ends the run. The lines count from its making: make it once
-// the stage has loaded, whose lines are no frame's.
-class FrameChecks final : public FrameObserver {
-  public:
-    explicit FrameChecks(RunReplayer& replay) : mReplay(replay), mTap(std::cout) {}
-    bool frameDone(Jogo& jogo, unsigned int mask) override;
-
-  private:
-    RunReplayer& mReplay;
-    LineTap mTap;
-};
-
-// Writes each frame (its tick and mask), its lines and the ship to the
-// recording. The lines count from its making, as FrameChecks's do.
-class FrameNotes final : public FrameObserver {
-  public:
-    explicit FrameNotes(RunRecorder& recorder) : mRecorder(recorder), mTap(std::cout) {}
-    bool frameDone(Jogo& jogo, unsigned int mask) override;
-
-  private:
-    RunRecorder& mRecorder;
-    LineTap mTap;
-};
+// Runs `jogo`'s frames from `input` and writes each (its tick and mask, its
+// lines and the ship) to `recorder`, until Escape or the input's end. The
+// lines count from here: the stage's loading printed none of a frame's.
+eRunEnd recordFrames(RunRecorder& recorder, Jogo& jogo, FrameInput& input);
 
 // jogo --record FILE: the game as ever (the clock, the keys, the columns
 // from the generator seeded with the time), its run written to FILE. The
