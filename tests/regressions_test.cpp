@@ -135,6 +135,77 @@ TEST(Regression, ImagesThatWouldNeverFinishDecodingEndTheGameWithTheirLine) {
     }
 }
 
+// An ILBM of 7 x 5 pixels with `planes` planes of zeros: its header, then
+// the chunks in `before` (each "NAME" and its bytes) and BODY, then those
+// in `after`. A PBM when `packed`.
+std::string lbm(unsigned planes, const std::vector<std::pair<std::string, std::string>>& before,
+                const std::vector<std::pair<std::string, std::string>>& after = {},
+                bool packed = false) {
+    const auto be = [](uint32_t v, int bytes) {
+        std::string out;
+        for (int i = bytes - 1; i >= 0; --i) {
+            out += static_cast<char>((v >> (8 * i)) & 0xFF);
+        }
+        return out;
+    };
+    const auto chunk = [&be](const std::string& name, const std::string& bytes) {
+        return name + be(static_cast<uint32_t>(bytes.size()), 4) + bytes +
+               (bytes.size() % 2 == 1 ? std::string(1, '\0') : "");
+    };
+    const std::string header = be(7, 2) + be(5, 2) + be(0, 4) + static_cast<char>(planes) +
+                               std::string(3, '\0') + be(0, 2) + "\x0a\x0b" + be(7, 2) + be(5, 2);
+    std::string form = std::string(packed ? "PBM " : "ILBM") + chunk("BMHD", header);
+    for (const auto& c : before) {
+        form += chunk(c.first, c.second);
+    }
+    form += chunk("BODY", std::string((packed ? 16 : planes * 2) * 5, '\0'));
+    for (const auto& c : after) {
+        form += chunk(c.first, c.second);
+    }
+    return "FORM" + be(static_cast<uint32_t>(form.size()), 4) + form;
+}
+
+// The image fuzzer's 24-plane ILBM with a colour map: SDL_image makes a
+// picture of 24 bits, which has no palette, and writes the colour map into
+// it, which crashed the game. Such a file is refused with the frame's line;
+// what is not quite it still loads.
+TEST(Regression, A24PlaneIlbmWithAColourMapEndsTheGameWithItsLine) {
+    const std::string map(12, '\x40');
+    const std::string ham("\0\0\x08\0", 4);
+    std::ifstream in(JOGO_TEST_FIXTURES_DIR "/lbm-24-planes-colour-map.lbm", std::ios::binary);
+    const struct {
+        const char* name;
+        std::string file;
+        bool loads;
+    } cases[] = {
+        {"as the fuzzer found it", {std::istreambuf_iterator<char>(in), {}}, false},
+        {"24 planes, a colour map", lbm(24, {{"CMAP", map}}), false},
+        {"24 planes, a colour map, then a view mode without HAM",
+         lbm(24, {{"CMAP", map}, {"CAMG", std::string(4, '\0')}}), false},
+        {"24 planes, no colour map", lbm(24, {}), true},
+        {"24 planes, a colour map of less than a colour", lbm(24, {{"CMAP", "ab"}}), true},
+        {"24 planes, the colour map after BODY", lbm(24, {}, {{"CMAP", map}}), true},
+        {"24 planes, hold-and-modify, a colour map", lbm(24, {{"CAMG", ham}, {"CMAP", map}}), true},
+        {"a packed bitmap saying 24 planes, a colour map", lbm(24, {{"CMAP", map}}, {}, true),
+         true},
+        {"8 planes, a colour map", lbm(8, {{"CMAP", map}}), true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ScratchDir dir;
+        writeText("data/ship.lbm", c.file);
+        const ChildResult r = runLimited([] {
+            SpriteBase table;
+            table.addSprite("data/ship.lbm", MainSprite, 100);
+            std::exit(table.getSurface(MainSprite, 0) != nullptr ? 0 : 2);
+        });
+        EXPECT_TRUE(r.exited && r.status == (c.loads ? 0 : 1)) << describe(r);
+        if (!c.loads) {
+            EXPECT_EQ(head(r.out), "SpriteBase:: Error getting spritedata/ship.lbm\n");
+        }
+    }
+}
+
 // The image fuzzer's 44 bytes that, called .tga, declare 2049 x 12576
 // pixels in run-length packets and hold a few: SDL_image's TGA decoder never
 // looks at what its reads got and made a 100 MB image of its stale buffers,

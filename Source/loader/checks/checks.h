@@ -62,7 +62,9 @@ bool pnmIsWhole(const uint8_t* data, size_t size);
 // An ILBM/PBM picture's chunks, from the form's header to BODY, each whole
 // inside the file. SDL_image's LBM decoder moves from chunk to chunk by the
 // sizes they give: a size that wraps round sends it back to a chunk it has
-// read, for ever (an image fuzzer finding).
+// read, for ever (an image fuzzer finding). Nor a 24-plane ILBM that is not
+// hold-and-modify with a colour map before its BODY: the decoder writes the
+// map into the palette such a picture does not have, and crashes (another).
 bool lbmIsWhole(const uint8_t* data, size_t size);
 
 // True when SDL can make a surface of w x h pixels of `bits` bits with its
