@@ -1,0 +1,20 @@
+#include "datalayout.h"
+
+static_assert(sizeof kStageHead / sizeof kStageHead[0] <= kMostFields &&
+                  sizeof kStageRecord / sizeof kStageRecord[0] <= kMostFields &&
+                  sizeof kFrameRecord / sizeof kFrameRecord[0] <= kMostFields &&
+                  sizeof kEnemyHead / sizeof kEnemyHead[0] <= kMostFields,
+              "FieldValues holds kMostFields values");
+
+TokenReader::eToken readFields(TokenReader& reader, FieldList fields, FieldValues& out) {
+    for (size_t i = 0; i < fields.size(); ++i) {
+        FieldValues::Value& value = out.mValues[i];
+        const TokenReader::eToken read =
+            readsNumber(fields[i].kind) ? reader.integer(value.number) : reader.word(value.word);
+        if (read != TokenReader::eRead) {
+            return read;
+        }
+        value.start = reader.tokenStart();
+    }
+    return TokenReader::eRead;
+}
