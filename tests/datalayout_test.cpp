@@ -1,8 +1,8 @@
+#include "child.h"
 #include "datalayout.h"
 
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <cstring>
 #include <sstream>
 #include <string>
@@ -84,15 +84,9 @@ TEST(DataLayout, TheAssetToolReadsTheLayoutsTheReadersRead) {
     const std::string command =
         "cd '" JOGO_SOURCE_DIR "/tools' && PYTHONDONTWRITEBYTECODE=1 python3 -c "
         "'from assets import gamedefs; print(gamedefs.data_layouts().describe(), end=\"\")' 2>&1";
-    FILE* pipe = popen(command.c_str(), "r");
-    ASSERT_NE(pipe, nullptr);
-    std::string tool;
-    char buffer[512];
-    size_t n;
-    while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) {
-        tool.append(buffer, n);
-    }
-    ASSERT_EQ(pclose(pipe), 0) << tool;
+    int status = -1;
+    const std::string tool = commandOutput(command, status);
+    ASSERT_EQ(status, 0) << tool;
 
     const struct {
         const char* name;
