@@ -40,12 +40,17 @@ struct DataField {
     const char* shown; // what jogo-check's notes call it: the name a stage maker knows
 };
 
+// The most fields a table has: FieldValues holds as many.
+inline constexpr size_t kMostFields = 7;
+
 // A table of fields, borrowed: the tables below live as long as the program.
 class FieldList {
   public:
     constexpr FieldList() = default;
     template <size_t N>
-    constexpr FieldList(const DataField (&fields)[N]) : pFields(fields), mSize(N) {}
+    constexpr FieldList(const DataField (&fields)[N]) : pFields(fields), mSize(N) {
+        static_assert(N <= kMostFields, "FieldValues holds kMostFields values");
+    }
     // The one field `field`, as a count is read.
     explicit constexpr FieldList(const DataField& field) : pFields(&field), mSize(1) {}
 
@@ -156,9 +161,6 @@ inline constexpr DataLayout kEnemyLayout{
     static_cast<int>(kFrameState),
     Invulnerable,
 };
-
-// The most fields a table has.
-inline constexpr size_t kMostFields = 7;
 
 // The values of one table of fields as a reader read them, by their place in
 // the table.

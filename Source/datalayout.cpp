@@ -1,11 +1,5 @@
 #include "datalayout.h"
 
-static_assert(sizeof kStageHead / sizeof kStageHead[0] <= kMostFields &&
-                  sizeof kStageRecord / sizeof kStageRecord[0] <= kMostFields &&
-                  sizeof kFrameRecord / sizeof kFrameRecord[0] <= kMostFields &&
-                  sizeof kEnemyHead / sizeof kEnemyHead[0] <= kMostFields,
-              "FieldValues holds kMostFields values");
-
 TokenReader::eToken readFields(TokenReader& reader, FieldList fields, FieldValues& out) {
     for (size_t i = 0; i < fields.size(); ++i) {
         FieldValues::Value& value = out.mValues[i];
