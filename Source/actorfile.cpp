@@ -17,36 +17,35 @@ std::string ActorFile::readWhole(const std::string& file, const char* who) {
     return text;
 }
 
-std::string ActorFile::word() {
-    std::string token;
-    if (mReader.word(token) != TokenReader::eRead) {
+FieldValues ActorFile::values(FieldList fields) {
+    FieldValues read;
+    if (readFields(mReader, fields, read) != TokenReader::eRead) {
         fail("bad or missing value in file");
     }
-    return token;
+    return read;
 }
 
-int ActorFile::integer() {
-    int value = 0;
-    if (mReader.integer(value) != TokenReader::eRead) {
-        fail("bad or missing value in file");
+int ActorFile::count(const DataLayout& layout) {
+    const int count = values(FieldList(layout.count)).number(0);
+    if (count <= 0) {
+        fail(layout.countFault);
     }
-    return value;
+    return count;
 }
 
-void ActorFile::readFrames(SpriteBase& frames, int count, int lowestState) {
+void ActorFile::readFrames(SpriteBase& frames, int count, const DataLayout& layout) {
     const size_t countToken = mReader.tokenStart();
     for (int i = 0; i < count; ++i) {
-        const std::string sprite_file = word();
-        const size_t imageToken = mReader.tokenStart();
-        const int state = integer();
-        const size_t stateToken = mReader.tokenStart();
-        const int delay = integer();
-        if (state < lowestState || state >= kActorStateCount) {
-            mReader.pointAt(stateToken);
+        const FieldValues frame = values(kFrameRecord);
+        const std::string& sprite_file = frame.word(kFrameImage);
+        const int state = frame.number(kFrameState);
+        const int delay = frame.number(kFrameDelay);
+        if (state < layout.lowestState || state >= kActorStateCount) {
+            mReader.pointAt(frame.start(kFrameState));
             fail("invalid state");
         }
         // An image that does not load is the fault of its name.
-        mReader.pointAt(imageToken);
+        mReader.pointAt(frame.start(kFrameImage));
         useNamedFile(eNamedFile::Frame, sprite_file, state, [&] {
             frames.addSprite(sprite_file, state, delay);
             return frames.getSurface(state, frames.getStepCount(state) - 1);

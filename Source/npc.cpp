@@ -5,25 +5,25 @@
 #include "gamedefs.h"
 #include "gamerandom.h"
 
+namespace {
+
+// The two leading values an enemy keeps.
+constexpr size_t kAttackInterval = fieldIndex(kEnemyLayout.head, "atk_interval");
+constexpr size_t kHealth = fieldIndex(kEnemyLayout.head, "health");
+
+} // namespace
+
 NPC::NPC(std::string npc_file, int time)
     : Actor(npc_file), mAppearTime(time), mIsOut(false), mAttackInterval(0), mLastAttackTime(time) {
     ActorFile file(npc_file, "NPC");
-    file.word();    // trajetoria: every enemy falls the same way
-    file.word();    // projectile_file
-    file.integer(); // bonus_chance
-    file.word();    // bonus_file
-    mAttackInterval = file.integer();
-    file.integer(); // score_worth
-    mHealth = file.integer();
+    const FieldValues head = file.values(kEnemyLayout.head);
+    mAttackInterval = head.number(kAttackInterval);
+    mHealth = head.number(kHealth);
 
-    const int bitmap_count = file.integer();
-    if (bitmap_count <= 0) {
-        file.fail("number of bitmaps must be > 0");
-    }
+    const int bitmap_count = file.count(kEnemyLayout);
     mFrames = std::make_shared<SpriteBase>();
     pSprite = mFrames.get();
-    // State 0 is refused although it names eInitial: an enemy never waits in it.
-    file.readFrames(*pSprite, bitmap_count, Invulnerable);
+    file.readFrames(*pSprite, bitmap_count, kEnemyLayout);
 
     // Bottom edge on the top of the window, left edge at a random column,
     // drawn after the frames are loaded.

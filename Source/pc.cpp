@@ -7,13 +7,10 @@
 
 PC::PC(std::string pc_file) : Actor(pc_file), mStageOver(false) {
     ActorFile file(pc_file, "PC");
-    const int nsprites = file.integer();
-    if (nsprites <= 0) {
-        file.fail("sprite count must be > 0");
-    }
+    const int nsprites = file.count(kPlayerLayout);
     mFrames = std::make_unique<SpriteBase>();
     pSprite = mFrames.get();
-    file.readFrames(*pSprite, nsprites, eInitial);
+    file.readFrames(*pSprite, nsprites, kPlayerLayout);
     // Frame 0 of MainSprite places the ship: centred, just below the window.
     // Its first update pulls it up onto the bottom edge.
     mCoordX = static_cast<float>(kScreenWidth / 2 - pSprite->getSurface(MainSprite, 0)->w / 2);

@@ -1,6 +1,7 @@
 #include "stage.h"
 
 #include "datafile.h"
+#include "datalayout.h"
 #include "gameclock.h"
 #include "gamedefs.h"
 #include "imagefile.h"
@@ -15,6 +16,10 @@ namespace {
 
 // The window's top row lives in SDL_Rect's signed 16-bit y.
 constexpr int kTallestBackground = kScreenHeight + 32767;
+
+constexpr size_t kBackground = fieldIndex(kStageLayout.head, "bmp_file");
+constexpr size_t kEnemyFile = fieldIndex(kStageLayout.record, "npc_file");
+constexpr size_t kAppearTime = fieldIndex(kStageLayout.record, "time");
 
 [[noreturn]] void stageError(const std::string& fault, const std::string& name) {
     const std::string line = "Stage:: " + fault + ": " + name;
@@ -34,10 +39,11 @@ Stage::Stage(std::string file)
     }
     TokenReader reader(file, text);
 
-    std::string bmp_file;
-    if (reader.word(bmp_file) != TokenReader::eRead) {
+    FieldValues head;
+    if (readFields(reader, kStageLayout.head, head) != TokenReader::eRead) {
         stageError("error on file", file);
     }
+    const std::string& bmp_file = head.word(kBackground);
     useNamedFile(eNamedFile::Background, bmp_file, 0, [&] {
         pBackground.reset(LoadImage(bmp_file));
         if (!pBackground) {
@@ -55,19 +61,14 @@ Stage::Stage(std::string file)
     }
     // The enemy records are the steps the player sees loading go by.
     loadingProgress(0, npc_count);
+    FieldValues record;
     for (int i = 0; i < npc_count; ++i) {
-        std::string npc_file;
-        int time = 0, min = 0, max = 0;
-        if (reader.word(npc_file) != TokenReader::eRead) {
+        if (readFields(reader, kStageLayout.record, record) != TokenReader::eRead) {
             stageError("error on file", file);
         }
-        const size_t fileToken = reader.tokenStart();
-        if (reader.integer(time) != TokenReader::eRead ||
-            reader.integer(min) != TokenReader::eRead ||
-            reader.integer(max) != TokenReader::eRead) {
-            stageError("error on file", file);
-        }
-        reader.pointAt(fileToken);
+        const std::string& npc_file = record.word(kEnemyFile);
+        const int time = record.number(kAppearTime);
+        reader.pointAt(record.start(kEnemyFile));
         useNamedFile(eNamedFile::EnemyFile, npc_file, time, [&]() -> GenericSurface* {
             mNPCList.push_back(NPC(npc_file, time));
             return nullptr;

@@ -1158,15 +1158,9 @@ TEST(StageCheck, OpensNoWindow) {
     // The command itself, with no display and no video driver named.
     const std::string command = std::string("env -u SDL_VIDEODRIVER -u DISPLAY ") +
                                 JOGO_CHECK_BINARY + " --map map2.png . 2>&1";
-    FILE* pipe = popen(command.c_str(), "r");
-    ASSERT_NE(pipe, nullptr);
-    std::string text;
-    char buffer[512];
-    size_t n;
-    while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) {
-        text.append(buffer, n);
-    }
-    EXPECT_EQ(pclose(pipe), 0) << text;
+    int status = -1;
+    const std::string text = commandOutput(command, status);
+    EXPECT_EQ(status, 0) << text;
     EXPECT_EQ(
         text.substr(text.rfind("jogo-check: ")),
         "jogo-check: 0 errors, 0 warnings in 3 data files and 4 images; stage 8000 ms long, 2 "

@@ -14,6 +14,18 @@ using namespace notes;
 
 namespace {
 
+const DataLayout& layoutOf(eDataFile kind) {
+    switch (kind) {
+    case eDataFile::Stage:
+        return kStageLayout;
+    case eDataFile::Player:
+        return kPlayerLayout;
+    case eDataFile::Enemy:
+        break;
+    }
+    return kEnemyLayout;
+}
+
 // How many bytes >> int takes of a number that it read at `start`.
 size_t numberEnd(const std::string& text, size_t start) {
     size_t i = start;
@@ -37,20 +49,20 @@ class Walker {
 
     eStop run() {
         int value = 0;
-        for (const Field& f : mLayout.head) {
-            if (!read(f, f.name, value)) {
+        for (const DataField& f : mLayout.head) {
+            if (!read(f, f.shown, value)) {
                 return eValue;
             }
         }
         mInCount = true;
-        if (!read({mLayout.count, true}, mLayout.count, value)) {
+        if (!read(mLayout.count, mLayout.count.shown, value)) {
             return eValue;
         }
         mInCount = false;
         mCount = value;
         mCountAt = mReader.tokenStart();
         mCountEnd = mPrevEnd;
-        if (mLayout.countAboveZero && mCount <= 0) {
+        if (mLayout.countFault != nullptr && mCount <= 0) {
             mFaultAt = mCountAt;
             return eBadCount;
         }
@@ -61,7 +73,7 @@ class Walker {
             size_t stateAt = 0;
             for (size_t k = 0; k < mLayout.record.size(); ++k) {
                 mField = static_cast<int>(k);
-                if (!read(mLayout.record[k], mLayout.record[k].name + of, value)) {
+                if (!read(mLayout.record[k], mLayout.record[k].shown + of, value)) {
                     return eValue;
                 }
                 if (k == 0) {
@@ -70,7 +82,7 @@ class Walker {
                 if (static_cast<int>(k) == mLayout.stateField) {
                     state = value;
                     stateAt = mReader.tokenStart();
-                    mStateWhat = mLayout.record[k].name + of;
+                    mStateWhat = mLayout.record[k].shown + of;
                 }
             }
             mField = -1;
@@ -86,14 +98,14 @@ class Walker {
 
     // Whole records from where the reader is; `first` is where the first
     // starts.
-    static int wholeRecords(TokenReader& reader, const Layout& layout, size_t& first) {
+    static int wholeRecords(TokenReader& reader, const DataLayout& layout, size_t& first) {
         int n = 0;
         for (;;) {
             for (size_t k = 0; k < layout.record.size(); ++k) {
                 int value = 0;
                 std::string word;
                 const TokenReader::eToken r =
-                    layout.record[k].number ? reader.integer(value) : reader.word(word);
+                    readsNumber(layout.record[k].kind) ? reader.integer(value) : reader.word(word);
                 if (r != TokenReader::eRead) {
                     return n;
                 }
@@ -171,7 +183,7 @@ class Walker {
 
     size_t faultAt() const { return mFaultAt; }
     TokenReader& reader() { return mReader; }
-    const Layout& layout() const { return mLayout; }
+    const DataLayout& layout() const { return mLayout; }
     int count() const { return mCount; }
     size_t countAt() const { return mCountAt; }
 
@@ -180,7 +192,7 @@ class Walker {
     struct Read {
         size_t start;
         size_t end; // of what the reader took
-        Field field;
+        DataField field;
         std::string what;
         std::string word; // for a name
     };
@@ -198,7 +210,7 @@ class Walker {
         const bool faultGlued = !mRecent.empty() && mRecent.back().end == mFaultAt;
         // The last name read, when the fault lies on its line.
         for (auto r = mRecent.rbegin(); r != mRecent.rend(); ++r) {
-            if (!r->field.file) {
+            if (r->field.kind != eValueKind::FileName) {
                 continue;
             }
             if (mText.find('\n', r->start) < mFaultAt) {
@@ -213,19 +225,21 @@ class Walker {
             return true;
         }
         for (auto r = mRecent.rbegin(); r != mRecent.rend(); ++r) {
-            const bool glued = r->field.number && r->end < mText.size() && !blank(mText[r->end]);
+            const bool glued =
+                readsNumber(r->field.kind) && r->end < mText.size() && !blank(mText[r->end]);
             if (!glued) {
                 continue;
             }
             const size_t wordEnd = tokenEnd(mText, r->start);
             const std::string word = mText.substr(r->start, wordEnd - r->start);
             out.errorAt = r->start;
+            const bool ms = r->field.kind == eValueKind::Milliseconds;
             out.notes.push_back({r->start, "expected a whole number, " + r->what + "; found " +
                                                shown(word) + ", which the game reads as " +
                                                shown(mText.substr(r->start, r->end - r->start)) +
                                                " and then " +
                                                shown(mText.substr(r->end, wordEnd - r->end)) +
-                                               ": " + advice(word, r->field.ms)});
+                                               ": " + advice(word, ms)});
             if (mText[r->end] == '#') {
                 out.notes.push_back({r->end, kCommentNote});
             }
@@ -234,19 +248,20 @@ class Walker {
         return false;
     }
 
-    bool read(const Field& field, const std::string& what, int& value) {
+    bool read(const DataField& field, const std::string& what, int& value) {
+        const bool number = readsNumber(field.kind);
         std::string word;
-        mResult = field.number ? mReader.integer(value) : mReader.word(word);
+        mResult = number ? mReader.integer(value) : mReader.word(word);
         const size_t start = mReader.tokenStart();
         if (mResult != TokenReader::eRead) {
             mFaultAt = start;
             mWhat = what;
-            mNumber = field.number;
+            mNumber = number;
             return false;
         }
-        mPrevEnd = field.number ? numberEnd(mText, start) : start + word.size();
+        mPrevEnd = number ? numberEnd(mText, start) : start + word.size();
         mPrevStart = start;
-        mPrevWord = field.number ? std::string() : word;
+        mPrevWord = number ? std::string() : word;
         // A misread word shows within the next two values.
         constexpr size_t kRecent = 3;
         if (mRecent.size() == kRecent) {
@@ -272,7 +287,7 @@ class Walker {
                (tooLarge ? ": a count too large to be real" : "");
     }
 
-    const Layout& mLayout;
+    const DataLayout& mLayout;
     const std::string& mText;
     TokenReader mReader;
     TokenReader::eToken mResult = TokenReader::eRead;

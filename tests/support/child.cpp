@@ -61,3 +61,19 @@ void limitChildTime(unsigned cpuSeconds) {
     setrlimit(RLIMIT_CPU, &cpu);
     alarm(120 + cpuSeconds);
 }
+
+std::string commandOutput(const std::string& command, int& status) {
+    FILE* pipe = popen(command.c_str(), "r");
+    if (pipe == nullptr) {
+        status = -1;
+        return "";
+    }
+    std::string text;
+    char buffer[512];
+    size_t n;
+    while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) {
+        text.append(buffer, n);
+    }
+    status = pclose(pipe);
+    return text;
+}

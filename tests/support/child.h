@@ -18,6 +18,11 @@ struct ChildResult {
 // A body that returns normally ends the child with status 0.
 ChildResult runChild(const std::function<void()>& body);
 
+// Runs `command` with the shell and gives what it wrote on standard output;
+// `status` gets pclose's answer, 0 for a command that exited with 0 (-1 when
+// it could not be started).
+std::string commandOutput(const std::string& command, int& status);
+
 // In a child: ends it once it has used `cpuSeconds` of processor time of its
 // own (SIGXCPU: a reader that loops), however busy the machine is with other
 // work, or after two minutes of the clock (SIGALRM: one that blocks, as an

@@ -1,9 +1,12 @@
 #include "gamedata.h"
 
+#include "datalayout.h"
 #include "gameclock.h"
 #include "png.h"
 
+#include <map>
 #include <sstream>
+#include <stdexcept>
 
 std::string writeFrame(const std::string& name, int w, int h, uint8_t alpha) {
     writeBytes(name, encodePng(solidImage(w, h, 0x3366CC00u | alpha)));
@@ -12,10 +15,32 @@ std::string writeFrame(const std::string& name, int w, int h, uint8_t alpha) {
 
 namespace {
 
+// The values of `fields` from `values` by key, in the order the game reads
+// them, one blank between them. A field the writer gives no value for, or a
+// value for a field the table lacks, stops the test that writes the file.
+std::string line(FieldList fields, const std::map<std::string, std::string>& values) {
+    std::string out;
+    size_t given = 0;
+    for (const DataField& f : fields) {
+        const auto value = values.find(f.key);
+        if (value == values.end()) {
+            throw std::logic_error(std::string("the test's data writer has no value for ") + f.key);
+        }
+        out += (given++ == 0 ? "" : " ") + value->second;
+    }
+    if (given != values.size()) {
+        throw std::logic_error("the test's data writer gives a value the game does not read");
+    }
+    return out;
+}
+
 void appendRecords(std::ostringstream& out, const std::vector<FrameRecord>& frames) {
     out << frames.size() << "\n";
     for (const FrameRecord& f : frames) {
-        out << f.file << " " << f.state << " " << f.delay << "\n";
+        out << line(kFrameRecord, {{"sprite_file", f.file},
+                                   {"state", std::to_string(f.state)},
+                                   {"milisec", std::to_string(f.delay)}})
+            << "\n";
     }
 }
 
@@ -30,7 +55,14 @@ void writePlayerFile(const std::string& path, const std::vector<FrameRecord>& fr
 void writeEnemyFile(const std::string& path, const std::vector<FrameRecord>& frames,
                     int atkInterval, int health) {
     std::ostringstream out;
-    out << "straight none 0 none " << atkInterval << " 100 " << health << "\n";
+    out << line(kEnemyLayout.head, {{"trajetoria", "straight"},
+                                    {"projectile_file", "none"},
+                                    {"bonus_chance", "0"},
+                                    {"bonus_file", "none"},
+                                    {"atk_interval", std::to_string(atkInterval)},
+                                    {"score_worth", "100"},
+                                    {"health", std::to_string(health)}})
+        << "\n";
     appendRecords(out, frames);
     writeText(path, out.str());
 }
@@ -38,9 +70,13 @@ void writeEnemyFile(const std::string& path, const std::vector<FrameRecord>& fra
 void writeStageFile(const std::string& path, const std::string& background,
                     const std::vector<StageRecord>& enemies) {
     std::ostringstream out;
-    out << background << "\n" << enemies.size() << "\n";
+    out << line(kStageLayout.head, {{"bmp_file", background}}) << "\n" << enemies.size() << "\n";
     for (const StageRecord& e : enemies) {
-        out << e.file << " " << e.time << " 0 0\n";
+        out << line(kStageLayout.record, {{"npc_file", e.file},
+                                          {"time", std::to_string(e.time)},
+                                          {"min", "0"},
+                                          {"max", "0"}})
+            << "\n";
     }
     writeText(path, out.str());
 }

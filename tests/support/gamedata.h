@@ -2,7 +2,9 @@
 #define JOGO_TEST_GAMEDATA_H
 
 // Small data files for the game's readers, written into the working directory
-// (a ScratchDir in the tests).
+// (a ScratchDir in the tests), their values in the order of the game's
+// layouts (datalayout.h), as the asset tool writes them. A test about the
+// format itself types its file out instead.
 
 #include <cstdint>
 #include <string>

@@ -14,8 +14,9 @@ library is used; the PNG encoder is tools/pngfile.py.
     terrain.py   the background
     stage.py     the data files: player, enemies and the stage
     stage.txt    the stage's timeline: which enemy comes out when
-    gamedefs.py  the game's numbers and file names, read from Header/gamedefs.h, and
-                 the actors' states, from Header/enumerations.h
+    gamedefs.py  the game's numbers and file names, read from Header/gamedefs.h, the
+                 actors' states, from Header/enumerations.h, and the data files'
+                 layouts, from Header/datalayout.h
     writer.py    writes the files, leaving alone those someone changed
     written.txt  what the tool last wrote (sha256sum's format): the writer's memory
 

@@ -21,6 +21,19 @@ _STATES = gamedefs.actor_states()
 MAIN_SPRITE = _STATES.value("MainSprite")
 EXPLODING = _STATES.value("Exploding")
 
+# The files' values in the order the game reads them, from its own tables.
+_LAYOUTS = gamedefs.data_layouts()
+STAGE = _LAYOUTS.layout("kStageLayout")
+PLAYER = _LAYOUTS.layout("kPlayerLayout")
+ENEMY = _LAYOUTS.layout("kEnemyLayout")
+
+
+def frame_lines(layout, records):
+    """The count's line, then a line a frame record (file, state, ms)."""
+    return [layout.count_line(len(records))] + \
+           [layout.line(layout.record, sprite_file=f, state=state, milisec=ms)
+            for f, state, ms in records]
+
 
 def explosion_frames(out, prefix, size, frames, palette, seed, debris):
     return [out.png("%s/%s_boom_%d.png" % (IMG, prefix, k),
@@ -34,7 +47,7 @@ def write_player(out, defs):
             for k, flen in enumerate((5.0, 7.5, 6.0))]
     boom = explosion_frames(out, "ship", PLAYER_SIZE, 7, "player", 7, "sparks")
     records = [(f, MAIN_SPRITE, 90) for f in ship] + [(f, EXPLODING, 80) for f in boom]
-    out.text(defs.string("kPlayerFile"), [str(len(records))] + ["%s %d %d" % r for r in records])
+    out.text(defs.string("kPlayerFile"), frame_lines(PLAYER, records))
     return records
 
 
@@ -61,12 +74,19 @@ def write_enemy(out, kind, seed):
     boom = explosion_frames(out, kind, kind_info["size"], count, palette, seed, debris)
     records = [(f, MAIN_SPRITE, kind_info["delay"]) for f in body] + \
               [(f, EXPLODING, boom_delay) for f in boom]
+    out.text(npc_file(kind), enemy_lines(kind_info, records))
+    return records
+
+
+def enemy_lines(kind_info, records, layout=ENEMY):
+    """The leading values and the count on one line, then the frames."""
     # Trajectory, projectile and bonus fields are not used by this game yet,
     # but the loader expects them in front.
-    header = "straight none 0 none %d %d %d %d" % (kind_info["atk"], kind_info["score"], kind_info["health"],
-                                                   len(records))
-    out.text(npc_file(kind), [header] + ["%s %d %d" % r for r in records])
-    return records
+    head = layout.line(layout.head, trajetoria="straight", projectile_file="none", bonus_chance=0,
+                       bonus_file="none", atk_interval=kind_info["atk"],
+                       score_worth=kind_info["score"], health=kind_info["health"])
+    lines = frame_lines(layout, records)
+    return [head + " " + lines[0]] + lines[1:]
 
 
 def stage_ms(defs):
@@ -100,8 +120,15 @@ def check_timeline(defs, timeline):
         raise SystemExit("stage entries outside the %d ms stage: %s" % (length, late))
 
 
+def stage_lines(timeline, layout=STAGE):
+    """The background's line, the count's, then a line an enemy."""
+    lines = [layout.line(layout.head, bmp_file="%s/background.png" % IMG),
+             layout.count_line(len(timeline))]
+    lines += [layout.line(layout.record, npc_file=npc_file(kind), time=t, min=0, max=0)
+              for t, kind in timeline]
+    return lines
+
+
 def write_stage(out, defs, timeline):
     check_timeline(defs, timeline)
-    lines = ["%s/background.png" % IMG, str(len(timeline))]
-    lines += ["%s %d 0 0" % (npc_file(kind), t) for t, kind in timeline]
-    out.text(defs.string("kStageFile"), lines)
+    out.text(defs.string("kStageFile"), stage_lines(timeline))

@@ -1,5 +1,6 @@
 """The stage's timeline file, the game's numbers read from its header and the
-stage-length check built on them.
+stage-length check built on them, and the data files' layouts read from the
+game's header, by which the tool writes its files.
 
     python3 -m unittest discover -s tools -v      (from the repository root)
 """
@@ -97,6 +98,103 @@ class GameDefsTest(TempFile, unittest.TestCase):
         with self.assertRaises(SystemExit) as stop:
             gamedefs.load(os.path.join(self.tmp.name, "gamedefs.h"))
         self.assertIn("cannot read the game's definitions", str(stop.exception))
+
+
+LAYOUTS = """\
+// Two records' fields.
+inline constexpr DataField kPairRecord[] = {
+    {"name", eValueKind::FileName, "the name"},
+    // kept for nothing
+    {"time", eValueKind::Milliseconds,
+     "the time"},
+};
+inline constexpr DataField kPairCount = {"n", eValueKind::Number, "the count"};
+inline constexpr DataField kPairHead[] = {
+    {"look", eValueKind::Word, "leading value 1 of 2"},
+    {"power", eValueKind::Number, "leading value 2 of 2"},
+};
+inline constexpr DataLayout kPairLayout{
+    kPairHead, kPairCount, kPairRecord, "pair", "pairs", nullptr, -1, 0,
+};
+inline constexpr DataLayout kBareLayout{{}, kPairCount, kPairRecord, "pair", "pairs"};
+"""
+
+
+class DataLayoutsTest(unittest.TestCase):
+    def layout(self, name="kPairLayout", text=LAYOUTS):
+        return gamedefs.DataLayouts(text, "datalayout.h").layout(name)
+
+    def test_reads_the_fields_of_each_part_in_order(self):
+        pair = self.layout()
+        self.assertEqual([(f.key, f.kind, f.shown) for f in pair.head],
+                         [("look", "Word", "leading value 1 of 2"), ("power", "Number", "leading value 2 of 2")])
+        self.assertEqual((pair.count.key, pair.count.kind), ("n", "Number"))
+        self.assertEqual([f.key for f in pair.record], ["name", "time"])
+        self.assertEqual(self.layout("kBareLayout").head, [])
+
+    def test_writes_the_values_in_the_order_of_the_table_whatever_the_order_given(self):
+        pair = self.layout()
+        swapped = self.layout(text=LAYOUTS.replace(
+            '    {"look", eValueKind::Word, "leading value 1 of 2"},\n', "").replace(
+            '    {"power", eValueKind::Number, "leading value 2 of 2"},\n',
+            '    {"power", eValueKind::Number, "leading value 2 of 2"},\n'
+            '    {"look", eValueKind::Word, "leading value 1 of 2"},\n'))
+        cases = [(pair, "straight 3"), (swapped, "3 straight")]
+        for layout, line in cases:
+            with self.subTest(line):
+                self.assertEqual(layout.line(layout.head, power=3, look="straight"), line)
+        self.assertEqual(pair.count_line(2), "2")
+        self.assertEqual(pair.line(pair.record, time=-40, name="data/a.png"), "data/a.png -40")
+
+    def test_stops_when_the_tool_and_the_table_disagree(self):
+        pair = self.layout()
+        cases = [
+            ("a value the table lacks", dict(look="x", power=1, speed=2), "unknown: speed"),
+            ("a field not given", dict(look="x"), "missing: power"),
+            ("a word for a number", dict(look="x", power="3"), "power is a Number, not '3'"),
+            ("a flag for a number", dict(look="x", power=True), "power is a Number, not True"),
+            ("a word with a blank", dict(look="two words", power=1), "look is a Word, one token"),
+            ("an empty word", dict(look="", power=1), "look is a Word, one token"),
+        ]
+        for what, values, message in cases:
+            with self.subTest(what):
+                with self.assertRaises(SystemExit) as stop:
+                    pair.line(pair.head, **values)
+                self.assertIn("datalayout.h: kPairLayout", str(stop.exception))
+                self.assertIn(message, str(stop.exception))
+
+    def test_stops_at_a_table_it_cannot_read(self):
+        cases = [
+            ("a field in another shape", LAYOUTS.replace('{"n", eValueKind::Number, "the count"}',
+                                                         '{"n", eValueKind::Number}'),
+             "kPairLayout", "kPairCount has a field the asset tool cannot read"),
+            ("a text with a quote in it", LAYOUTS.replace('"the name"', '"the \\"name\\""'),
+             "kPairLayout", "kPairRecord has a field the asset tool cannot read"),
+            ("a kind it does not know", LAYOUTS.replace("eValueKind::Word", "eValueKind::Colour"),
+             "kPairLayout", "look is of no kind the asset tool knows: Colour"),
+            ("a table not there", LAYOUTS.replace("kPairRecord[]", "kOtherRecord[]"),
+             "kPairLayout", "kPairLayout names kPairRecord, which is no table"),
+            ("a count of two fields", LAYOUTS.replace("kPairHead, kPairCount", "kPairHead, kPairHead"),
+             "kPairLayout", "kPairLayout's count, kPairHead, is not one field"),
+            ("no such layout", LAYOUTS, "kStageLayout", "no `constexpr DataLayout kStageLayout{"),
+        ]
+        for what, text, name, message in cases:
+            with self.subTest(what):
+                with self.assertRaises(SystemExit) as stop:
+                    self.layout(name, text)
+                self.assertIn("datalayout.h: ", str(stop.exception))
+                self.assertIn(message, str(stop.exception))
+
+    def test_the_tool_gives_every_value_the_game_reads(self):
+        # The writers against the game's own tables: a field added to one of
+        # them stops this test, not only make assets.
+        kind = stage.ENEMY_KINDS["dart"]
+        records = [("data/img/dart_0.png", stage.MAIN_SPRITE, 110)]
+        self.assertEqual(stage.enemy_lines(kind, records),
+                         ["straight none 0 none 1400 100 1 1", "data/img/dart_0.png 2 110"])
+        self.assertEqual(stage.frame_lines(stage.PLAYER, records), ["1", "data/img/dart_0.png 2 110"])
+        self.assertEqual(stage.stage_lines([(2000, "mine")]),
+                         ["data/img/background.png", "1", "data/npc_mine.txt 2000 0 0"])
 
 
 class TimelineTest(TempFile, unittest.TestCase):
