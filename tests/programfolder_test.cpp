@@ -118,6 +118,23 @@ void writeFile(const std::string& path) {
     std::ofstream(path) << "x";
 }
 
+// `args` after the program's name, as main gets them.
+struct CommandLine {
+    explicit CommandLine(const std::vector<std::string>& given) : args(given) {
+        args.insert(args.begin(), "jogo");
+        for (std::string& a : args) {
+            argv.push_back(&a[0]);
+        }
+        argv.push_back(nullptr);
+        argc = static_cast<int>(args.size());
+    }
+    CommandLine(const CommandLine&) = delete;
+    CommandLine& operator=(const CommandLine&) = delete;
+    std::vector<std::string> args;
+    std::vector<char*> argv; // into args
+    int argc = 0;
+};
+
 const ProgramFolder kStage{
     "jogo", "stage", {"data/fase1.txt", "data/pc_1.txt"}, {"--start-at"}, {}};
 
@@ -170,15 +187,9 @@ TEST(ProgramFolder, EntersTheNamedFolderOrItsOwnAfterTheLaunchersChecks) {
         WorkingFolderChange back; // each case starts in the scratch folder
         std::string why;
         ASSERT_TRUE(back.enter(".", why)) << why;
-        std::vector<std::string> args = c.args;
-        args.insert(args.begin(), "jogo");
-        std::vector<char*> argv;
-        for (std::string& a : args) {
-            argv.push_back(&a[0]);
-        }
+        CommandLine line(c.args);
         std::ostringstream err;
-        EXPECT_EQ(enterProgramFolder(static_cast<int>(argv.size()), argv.data(), kStage, own, err),
-                  c.status);
+        EXPECT_EQ(enterProgramFolder(line.argc, line.argv.data(), kStage, own, err), c.status);
         EXPECT_EQ(err.str(), c.err);
         EXPECT_EQ(workingFolder(), c.status == 0 ? dir.path() + "/" + c.entered : dir.path());
     }
@@ -310,14 +321,9 @@ TEST(ProgramFolder, InstalledTheProgramSaysWhatTheLauncherSaid) {
         WorkingFolderChange back;
         std::string why;
         ASSERT_TRUE(back.enter(".", why)) << why;
-        std::vector<std::string> args = c.args;
-        args.insert(args.begin(), "jogo");
-        std::vector<char*> argv;
-        for (std::string& a : args) {
-            argv.push_back(&a[0]);
-        }
-        argv.push_back(nullptr);
-        int argc = static_cast<int>(args.size());
+        CommandLine line(c.args);
+        std::vector<char*>& argv = line.argv;
+        int& argc = line.argc;
         std::ostringstream out, err;
         EXPECT_EQ(enterLaunchedFolder(argc, argv.data(), jogoFolder(), dir.path() + "/own",
                                       "/caller", out, err),

@@ -39,7 +39,8 @@ struct ProgramFolder {
 // (packaging/launcher.in), which sets kOwnFolderVariable to the folder
 // installed beside it, the program reads its command line and chooses its
 // folder as the launcher once did (enterLaunchedFolder,
-// desktop/programfolder.h): `argc` and `argv` then hold the options alone.
+// desktop/programfolder.h): `argc` and `argv` then hold the options alone,
+// and --help or --version ends the process there, with status 0.
 // Run without it (from a build tree), the program enters a folder named beside one of
 // `folder.entering` as the launcher would (enterNamedFolder,
 // desktop/programfolder.h), and says once which arguments it did not use. On
