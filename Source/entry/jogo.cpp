@@ -2,23 +2,14 @@
 // and the Windows entry (Source/platform/windows/entry.c), having started
 // SDL, calls it; elsewhere the platform starts SDL with no subsystems here: either way
 // SDL's millisecond counter runs before the controller takes its clock origin.
-#include "gamedefs.h"
+#include "jogooptions.h"
 #include "playtest.h"
 #include "process.h"
 
 #include <SDL.h>
 
 int main(int argc, char* argv[]) {
-    const ProgramFolder stage{
-        "jogo",
-        "stage",
-        {kStageFile, kPlayerFile},
-        {"--start-at", "--record", "--replay"},
-        {"--record", "--replay"},
-        {"--watch", "--start-at", "--record", "--replay", "--verify"},
-        "the game plays the stage in the working directory (data/fase1.txt); to play a stage "
-        "folder DIR, start the game in DIR, or run jogo --watch DIR"};
-    if (const int status = startProcess(argc, argv, eStartSDL::Yes, stage)) {
+    if (const int status = startProcess(argc, argv, eStartSDL::Yes, jogoFolder())) {
         return status;
     }
     // Without options this is the game's own SDL_main, the game as it always was.

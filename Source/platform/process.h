@@ -22,15 +22,26 @@ struct ProgramFolder {
     // folder (null: nothing is said).
     std::vector<std::string> entering = {};
     const char* ignoredHint = nullptr;
+    // Installed, where the program reads the whole command line itself
+    // (enterLaunchedFolder, desktop/programfolder.h): its options that take
+    // no value ("--watch"), its synopsis for "Usage: jogo ... [DIR]", and the
+    // text of its --help before the lines about DIR.
+    std::vector<std::string> flags = {};
+    std::string synopsis = {};
+    std::string installedHelp = {};
 };
 
 // What a program's process entry does before anything else. On Linux: asks
 // SDL for a window rather than the terminal's coloured letters unless the
 // player chose a video driver and, with eStartSDL::Yes, starts SDL with no
 // subsystems, which sets its millisecond counter running before the
-// controller takes its clock origin; the launcher script (packaging/) has
-// already chosen the working folder, and passes no folder on. Run without
-// it (from a build tree), the program enters a folder named beside one of
+// controller takes its clock origin. Started by the launcher script
+// (packaging/launcher.in), which sets kOwnFolderVariable to the folder
+// installed beside it, the program reads its command line and chooses its
+// folder as the launcher once did (enterLaunchedFolder,
+// desktop/programfolder.h): `argc` and `argv` then hold the options alone,
+// and --help or --version ends the process there, with status 0.
+// Run without it (from a build tree), the program enters a folder named beside one of
 // `folder.entering` as the launcher would (enterNamedFolder,
 // desktop/programfolder.h), and says once which arguments it did not use. On
 // Windows the program's own entry (windows/entry.h) has taken its arguments
@@ -40,7 +51,10 @@ struct ProgramFolder {
 // (enterProgramFolder, desktop/programfolder.h). 0, or the status to exit with after
 // the launcher's lines on standard error.
 enum class eStartSDL { No, Yes };
-int startProcess(int argc, char* argv[], eStartSDL startSDL, const ProgramFolder& folder);
+int startProcess(int& argc, char* argv[], eStartSDL startSDL, const ProgramFolder& folder);
+
+// Where the launcher script names the folder installed beside it.
+constexpr const char* kOwnFolderVariable = "JOGO_OWN_FOLDER";
 
 // The most memory the process has held so far, in MiB: its peak resident set
 // on Linux, its peak working set on Windows. For the benchmarks.

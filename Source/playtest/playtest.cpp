@@ -29,31 +29,6 @@
 
 namespace {
 
-const char* const kUsage =
-    "usage: jogo [--watch] [--start-at SECONDS] | --record FILE | --replay FILE [--verify]";
-
-const char* const kHelp =
-    "Plays the stage in the working directory (data/fase1.txt and the files it names).\n"
-    "Arrow keys steer, Escape quits.\n"
-    "\n"
-    "  --watch             play on while you edit the stage: when a file it uses\n"
-    "                      changes, read the whole stage again; if it is broken,\n"
-    "                      print jogo-check's lines on standard error and play on,\n"
-    "                      otherwise start it again with the new files; a stage\n"
-    "                      broken from the start waits for a fix in its window\n"
-    "  --start-at SECONDS  start the stage as it is SECONDS after its start (whole\n"
-    "                      or decimal, such as 40 or 12.5; 0 to 86400): the scenery\n"
-    "                      at its row, the enemies due earlier already falling\n"
-    "  --record FILE       write the run to FILE as you play (a replay)\n"
-    "  --replay FILE       play the replay in FILE back in the window; Escape ends it\n"
-    "  --verify            with --replay: no window, as fast as it goes; exit 0 when\n"
-    "                      the game prints the lines recorded, 1 at the first difference\n"
-    "  -h, --help          print this help\n"
-    "\n"
-    "Beside --watch, --start-at, --record or --replay, a stage folder DIR may be\n"
-    "named: the game plays the stage in DIR. Installed, the jogo launcher takes DIR\n"
-    "in any case.\n";
-
 // A file that changed is read again once nothing has changed for this long:
 // an editor's save is whole by then, and the reload stays within half a second.
 constexpr auto kSettle = std::chrono::milliseconds(150);
@@ -324,91 +299,23 @@ std::string captionText(const std::string& text) {
 }
 
 bool parseStartAt(const std::string& text, int& ms) {
-    long long whole = 0;
-    size_t i = 0;
-    for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i) {
-        whole = whole * 10 + (text[i] - '0');
-        if (whole > kLatestStartAt) {
-            return false;
-        }
-    }
-    if (i == 0) {
-        return false;
-    }
-    long long thousandths = 0;
-    if (i < text.size()) {
-        if (text[i] != '.' || i + 1 == text.size() || text.size() - (i + 1) > 3) {
-            return false;
-        }
-        int scale = 100;
-        for (++i; i < text.size(); ++i, scale /= 10) {
-            if (text[i] < '0' || text[i] > '9') {
-                return false;
-            }
-            thousandths += (text[i] - '0') * scale;
-        }
-    }
-    const long long total = whole * 1000 + thousandths;
-    if (total > static_cast<long long>(kLatestStartAt) * 1000) {
-        return false;
-    }
-    ms = static_cast<int>(total);
-    return true;
+    return parseSeconds(text, kLatestStartAt, ms);
 }
 
 int readPlaytestOptions(int argc, char* argv[], PlaytestOptions& options, std::ostream& err) {
-    for (int i = 1; i < argc; ++i) {
-        const std::string arg = argv[i];
-        if (arg == "--") {
-            break;
-        } else if (arg == "--watch") {
-            options.watch = true;
-        } else if (arg == "--start-at" || arg.rfind("--start-at=", 0) == 0) {
-            const bool joined = arg != "--start-at";
-            if (!joined && i + 1 >= argc) {
-                err << "jogo: --start-at needs a time in seconds\n" << kUsage << std::endl;
-                return 2;
-            }
-            const std::string value = joined ? arg.substr(11) : argv[++i];
-            if (!parseStartAt(value, options.startAtMs)) {
-                err << "jogo: --start-at needs seconds from 0 to " << kLatestStartAt
-                    << ", such as 40 or 12.5, not '" << value << "'\n"
-                    << kUsage << std::endl;
-                return 2;
-            }
-            options.startAt = true;
-        } else if (arg == "--record" || arg == "--replay" || arg.rfind("--record=", 0) == 0 ||
-                   arg.rfind("--replay=", 0) == 0) {
-            const std::string name = arg.substr(0, 8);
-            const bool joined = arg.size() > 8;
-            if ((!joined && i + 1 >= argc) || (joined && arg.size() == 9)) {
-                err << "jogo: " << name << " needs a file\n" << kUsage << std::endl;
-                return 2;
-            }
-            (name == "--record" ? options.record : options.replay) =
-                joined ? arg.substr(9) : argv[++i];
-        } else if (arg == "--verify") {
-            options.verify = true;
-        } else if (arg == "-h" || arg == "--help") {
-            options.help = true;
-        }
-        // Anything else is left alone, as the game always has: the launcher
-        // is the one that turns down what it does not know.
+    OptionValues values;
+    if (const int status = readOptions(jogoOptions(), argc, argv, values, err)) {
+        return status;
     }
-    const char* clash = nullptr;
-    if (options.verify && options.replay.empty()) {
-        clash = "--verify goes with --replay FILE";
-    } else if (!options.record.empty() && !options.replay.empty()) {
-        clash = "--record and --replay do not go together";
-    } else if ((!options.record.empty() || !options.replay.empty()) &&
-               (options.watch || options.startAt)) {
-        // A run is recorded and replayed whole, from the stage's start.
-        clash = "--record and --replay go with no --watch or --start-at";
+    options.watch = values["--watch"].given;
+    options.startAt = values["--start-at"].given;
+    if (options.startAt) {
+        options.startAtMs = values["--start-at"].ms;
     }
-    if (clash != nullptr) {
-        err << "jogo: " << clash << "\n" << kUsage << std::endl;
-        return 2;
-    }
+    options.help = values["--help"].given;
+    options.record = values["--record"].text;
+    options.replay = values["--replay"].text;
+    options.verify = values["--verify"].given;
     return 0;
 }
 
@@ -418,7 +325,7 @@ int playtestMain(int argc, char* argv[]) {
         return status;
     }
     if (options.help) {
-        std::cout << kUsage << "\n" << kHelp << std::flush;
+        std::cout << usageLine(jogoOptions()) << "\n" << helpText(jogoOptions()) << std::flush;
         return 0;
     }
     if (!options.record.empty()) {

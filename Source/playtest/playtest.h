@@ -11,6 +11,8 @@
 // --record writes the run to FILE as it is played; --replay plays one back
 // (replayrun.h).
 
+#include "jogooptions.h"
+
 #include <cstddef>
 #include <iosfwd>
 #include <string>
@@ -25,19 +27,15 @@ struct PlaytestOptions {
     bool verify = false;
 };
 
-// The latest --start-at there is, in seconds: past any stage (the tallest
-// background lasts under 11 minutes), still far inside the game's clock.
-constexpr int kLatestStartAt = 86400;
-
 // Reads SECONDS: whole or decimal seconds with at most three decimals (the
 // game counts milliseconds), from 0 to kLatestStartAt: "40", "12.5", "0.020".
 // No sign, blank, exponent or bare dot. False, leaving `ms` alone, otherwise.
 bool parseStartAt(const std::string& text, int& ms);
 
-// Reads the options. Arguments that are not options are left alone, as the
-// game always has. Returns 0, or 2 with the fault and the usage line on `err`:
-// a value missing or bad, --verify without --replay, or a recording or replay
-// with another option (a replay plays from the start, on the stage as it is).
+// Reads the options, as jogo's table has them (jogooptions.h). Arguments
+// that are not options are left alone, as the game always has. Returns 0, or 2 with the fault and
+// the usage line on `err`: a value missing or bad, --verify without --replay, or a recording or
+// replay with another option (a replay plays from the start, on the stage as it is).
 int readPlaytestOptions(int argc, char* argv[], PlaytestOptions& options, std::ostream& err);
 
 // The longest caption the playtest gives the window, in bytes (a window

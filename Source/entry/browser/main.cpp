@@ -5,20 +5,27 @@
 //   --record FILE             the game as ever, its run kept in FILE for the
 //                             player to save (nothing said of it)
 //   --replay FILE [--verify]  a recorded run played back, as jogo does it
-// and with nothing else for the game as it always was.
+// and with nothing else for the game as it always was. They are read as jogo
+// reads them (jogooptions.h); a command line they do not make plays the game.
+#include "jogooptions.h"
 #include "main_jogo.h"
 #include "replayrun.h"
 
 #include <cstdlib>
-#include <cstring>
+#include <sstream>
 
 int main(int argc, char* argv[]) {
-    if (argc >= 3 && std::strcmp(argv[1], "--record") == 0) {
-        std::exit(recordGame(argv[2], true));
-    }
-    if (argc >= 3 && std::strcmp(argv[1], "--replay") == 0) {
-        const bool verify = argc >= 4 && std::strcmp(argv[3], "--verify") == 0;
-        std::exit(replayGame(argv[2], verify));
+    static const OptionTable browser =
+        optionsNamed(jogoOptions(), {"--record", "--replay", "--verify"});
+    OptionValues values;
+    std::ostringstream unused; // the page passes no other command line
+    if (readOptions(browser, argc, argv, values, unused) == 0) {
+        if (!values["--record"].text.empty()) {
+            std::exit(recordGame(values["--record"].text, true));
+        }
+        if (!values["--replay"].text.empty()) {
+            std::exit(replayGame(values["--replay"].text, values["--verify"].given));
+        }
     }
     return SDL_main(argc, argv);
 }

@@ -25,10 +25,9 @@ std::string optionOf(const std::string& arg) {
 }
 
 // Makes the file values of `folder.paths` full paths in `argv`, from the
-// working folder: the program is about to leave it.
-void namedFromHere(int argc, char* argv[], const ProgramFolder& folder) {
+// folder `here` the program was started in: it is about to leave it.
+void namedFromHere(int argc, char* argv[], const ProgramFolder& folder, const std::string& here) {
     static std::deque<std::string> made; // argv points into it from now on
-    const std::string here = workingFolder();
     const auto full = [&here](const std::string& name) {
         return name.empty() || here.empty() || isAbsolutePath(name) ? name : here + "/" + name;
     };
@@ -110,8 +109,16 @@ int enterNamedFolder(int argc, char* argv[], const ProgramFolder& folder, std::o
     return 0;
 }
 
-int enterProgramFolder(int argc, char* argv[], const ProgramFolder& folder,
-                       const std::string& ownFolder, std::ostream& err) {
+namespace {
+
+// How a missing file is named: from the folder as given, with a separator
+// unless it ends in one (the programs' own way), or always with "/" as the
+// launcher script wrote it ("stage//data/fase1.txt").
+enum class eSeparator { Needed, Always };
+
+// enterProgramFolder's checks and entering, the file values named from `here`.
+int enterFolder(int argc, char* argv[], const ProgramFolder& folder, const std::string& ownFolder,
+                const std::string& here, eSeparator separator, std::ostream& err) {
     const std::string name = folder.program;
     const std::vector<std::string> named = namedFolders(argc, argv, folder);
     if (named.size() > 1) {
@@ -130,7 +137,8 @@ int enterProgramFolder(int argc, char* argv[], const ProgramFolder& folder,
         return 1;
     }
     // Every file the folder lacks, one line each, before anything starts.
-    const std::string prefix = dir.back() == '/' || dir.back() == '\\' ? dir : dir + "/";
+    const bool ends = dir.back() == '/' || dir.back() == '\\';
+    const std::string prefix = ends && separator == eSeparator::Needed ? dir : dir + "/";
     bool lacking = false;
     for (const std::string& need : folder.needs) {
         const std::string path = prefix + need;
@@ -146,7 +154,7 @@ int enterProgramFolder(int argc, char* argv[], const ProgramFolder& folder,
     if (lacking) {
         return 1;
     }
-    namedFromHere(argc, argv, folder);
+    namedFromHere(argc, argv, folder, here);
     WorkingFolderChange change;
     std::string why;
     if (!change.enter(dir, why)) {
@@ -155,4 +163,73 @@ int enterProgramFolder(int argc, char* argv[], const ProgramFolder& folder,
     }
     change.keep();
     return 0;
+}
+
+} // namespace
+
+int enterProgramFolder(int argc, char* argv[], const ProgramFolder& folder,
+                       const std::string& ownFolder, std::ostream& err) {
+    return enterFolder(argc, argv, folder, ownFolder, workingFolder(), eSeparator::Needed, err);
+}
+
+int enterLaunchedFolder(int& argc, char* argv[], const ProgramFolder& folder,
+                        const std::string& ownFolder, const std::string& callerFolder,
+                        std::ostream& out, std::ostream& err) {
+    const std::string name = folder.program;
+    const auto fail = [&name, &err](const std::string& line) {
+        err << name << ": " << line << " (see " << name << " --help)" << std::endl;
+        return 1;
+    };
+    // Every option known, in order: the help or the version end it there.
+    for (int i = 1; i < argc; ++i) {
+        const std::string arg = argv[i];
+        if (arg == "--") {
+            break;
+        }
+        if (arg == "-h" || arg == "--help") {
+            std::string needs;
+            for (const std::string& need : folder.needs) {
+                needs += (needs.empty() ? "" : " and ") + need;
+            }
+            out << "Usage: " << name << " " << folder.synopsis
+                << (folder.synopsis.empty() ? "" : " ") << "[DIR]\n"
+                << "       " << name << " --help | --version\n\n"
+                << folder.installedHelp << "\n"
+                << "DIR is a " << folder.kind << " folder: one that holds " << needs << ".\n"
+                << "Without DIR, " << name << " starts in the folder installed with it.\n"
+                << "See " << name << "(6)." << std::endl;
+            return 0;
+        }
+        if (arg == "--version") {
+            out << name << " " << JOGO_VERSION << std::endl;
+            return 0;
+        }
+        if (arg.empty() || arg[0] != '-' || among(folder.flags, arg)) {
+            continue;
+        }
+        if (!among(folder.valued, optionOf(arg))) {
+            return fail("unknown option: " + arg);
+        }
+        if (arg == optionOf(arg) && ++i >= argc) {
+            return fail(arg + " needs a value");
+        }
+    }
+    if (const int status =
+            enterFolder(argc, argv, folder, ownFolder, callerFolder, eSeparator::Always, err)) {
+        return status;
+    }
+    // The program reads its options alone, as the launcher handed them over.
+    int kept = 1;
+    for (int i = 1; i < argc && std::string(argv[i]) != "--"; ++i) {
+        const std::string arg = argv[i];
+        if (!arg.empty() && arg[0] == '-') {
+            argv[kept++] = argv[i];
+            if (among(folder.valued, arg)) {
+                argv[kept++] = argv[++i];
+            }
+        }
+    }
+    argc = kept;
+    argv[argc] = nullptr;
+    return kLaunchedGoOn;
 }

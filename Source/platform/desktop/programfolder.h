@@ -40,4 +40,21 @@ std::vector<std::string> namedFolders(int argc, char* argv[], const ProgramFolde
 // at most 4 of them.
 int enterNamedFolder(int argc, char* argv[], const ProgramFolder& folder, std::ostream& err);
 
+// Installed on Linux, the launcher script hands the whole command line over
+// with the folder installed beside it (`ownFolder`), and the program reads it
+// as the launcher once did: -h or --help prints the installed help on `out`
+// ("Usage: jogo [--watch] ... [DIR]", folder.installedHelp, what DIR is),
+// --version "jogo 0.1.0", both returning 0; an option not among
+// `folder.flags` or `folder.valued` ("jogo: unknown option: -x (see jogo
+// --help)") or a value missing ("jogo: --start-at needs a value (see jogo
+// --help)") is one line on `err` and 1. Then it enters the folder as
+// enterProgramFolder does, the file values named from `callerFolder`, and a
+// missing file named as the launcher did ("DIR/" and the file, whatever DIR
+// ends with). Once there, `argv` holds the options alone (no folder, no
+// "--"), `argc` their count, and it returns kLaunchedGoOn.
+constexpr int kLaunchedGoOn = -1;
+int enterLaunchedFolder(int& argc, char* argv[], const ProgramFolder& folder,
+                        const std::string& ownFolder, const std::string& callerFolder,
+                        std::ostream& out, std::ostream& err);
+
 #endif

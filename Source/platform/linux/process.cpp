@@ -2,19 +2,52 @@
 // the launcher script, when there is one, has chosen the working folder.
 #include "process.h"
 #include "desktop/programfolder.h"
+#include "files.h"
 #include "gamewindow.h"
 
 #include <SDL.h>
 
 #include <cstdlib>
 #include <iostream>
+#include <string>
 #include <sys/resource.h>
+#include <sys/stat.h>
 
-int startProcess(int argc, char* argv[], eStartSDL startSDL, const ProgramFolder& folder) {
-    // Installed, the launcher has entered the folder and passes none on; in
-    // a build tree the program does what the launcher would for the options
-    // that need a folder, and says which arguments it does not use.
-    if (const int status = enterNamedFolder(argc, argv, folder, std::cerr)) {
+namespace {
+
+// The folder the caller was in, as its shell says it ($PWD, links and all)
+// when that is where the program runs, else as the system does.
+std::string callerFolder() {
+    const char* pwd = std::getenv("PWD");
+    struct stat said {};
+    struct stat here {};
+    if (pwd != nullptr && pwd[0] == '/' && stat(pwd, &said) == 0 && stat(".", &here) == 0 &&
+        said.st_dev == here.st_dev && said.st_ino == here.st_ino) {
+        return pwd;
+    }
+    return workingFolder();
+}
+
+} // namespace
+
+int startProcess(int& argc, char* argv[], eStartSDL startSDL, const ProgramFolder& folder) {
+    // Installed, the launcher script (packaging/launcher.in) hands everything
+    // over with the folder installed beside it, and the program chooses as
+    // the launcher once did. In a build tree the program does what the
+    // launcher would for the options that need a folder, and says which
+    // arguments it does not use.
+    if (const char* own = std::getenv(kOwnFolderVariable)) {
+        const std::string ownFolder = own;
+        unsetenv(kOwnFolderVariable); // nothing the game starts is launched so
+        const int status = enterLaunchedFolder(argc, argv, folder, ownFolder, callerFolder(),
+                                               std::cout, std::cerr);
+        if (status == 0) {
+            std::exit(0); // the help or the version, and nothing more
+        }
+        if (status != kLaunchedGoOn) {
+            return status;
+        }
+    } else if (const int status = enterNamedFolder(argc, argv, folder, std::cerr)) {
         return status;
     }
     // Without a display SDL would quietly fall back to drawing in the

@@ -37,7 +37,7 @@ std::string ownFolder() {
 
 } // namespace
 
-int startProcess(int argc, char* argv[], eStartSDL /*startSDL*/, const ProgramFolder& folder) {
+int startProcess(int& argc, char* argv[], eStartSDL /*startSDL*/, const ProgramFolder& folder) {
     return enterProgramFolder(argc, argv, folder, ownFolder(), std::cerr);
 }
 
