@@ -30,11 +30,12 @@ const OptionTable& jogoOptions() {
             {"--replay", nullptr, eValue::File, 0, true, true, eGoes::Alone, nullptr,
              "play the replay in FILE back in the window; Escape ends it",
              "play the replay in FILE back in the window (the stage\n"
-             "it was recorded on)"},
+             "it was recorded on); Escape ends it"},
             {"--verify", nullptr, eValue::Flag, 0, false, true, eGoes::With, "--replay",
              "with --replay: no window, as fast as it goes; exit 0 when\n"
              "the game prints the lines recorded, 1 at the first difference",
-             nullptr},
+             "with --replay: no window, as fast as it goes; exit 0 when\n"
+             "the game prints the lines recorded, 1 at the first difference"},
             {"--help", "-h", eValue::Flag, 0, false, false, eGoes::Anywhere, nullptr,
              "print this help", nullptr},
         },
