@@ -8,6 +8,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <sstream>
+#include <string>
 #include <vector>
 
 namespace {
@@ -180,6 +182,24 @@ TEST_F(StageTest, AnUnreadableStageWritesOneLineAndThrows) {
         EXPECT_EQ(r.status, 3) << "thrown";
         EXPECT_EQ(r.err, c.err);
     }
+}
+
+// The asset tool lays the shipped stage's enemies out over its length,
+// which it counts in Python for the background it draws: it must count as
+// the game does, or enemies land after the stage has ended.
+TEST(StageLength, TheAssetToolCountsTheShippedStageAsTheGameDoes) {
+    const std::string command =
+        "cd '" JOGO_SOURCE_DIR "/tools' && PYTHONDONTWRITEBYTECODE=1 python3 -c "
+        "'from assets import gamedefs, stage, terrain; "
+        "print(terrain.BG_H, stage.stage_ms(gamedefs.load()))' 2>&1";
+    int status = -1;
+    const std::string tool = commandOutput(command, status);
+    ASSERT_EQ(status, 0) << tool;
+    std::istringstream in(tool);
+    int height = 0;
+    long long ms = 0;
+    ASSERT_TRUE(in >> height >> ms) << tool;
+    EXPECT_EQ(ms, stageLengthMs(height)) << "a background of " << height << " rows";
 }
 
 } // namespace
