@@ -2,6 +2,8 @@
 
 #include "frameloop.h"
 
+#include <utility>
+
 namespace {
 
 TickSource currentSource = platformTicks;
@@ -13,7 +15,5 @@ int gameTick() {
 }
 
 TickSource setTickSource(TickSource source) {
-    const TickSource previous = currentSource;
-    currentSource = source != nullptr ? source : platformTicks;
-    return previous;
+    return std::exchange(currentSource, source != nullptr ? source : platformTicks);
 }

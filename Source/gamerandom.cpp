@@ -4,6 +4,7 @@
 
 #include <cstdlib>
 #include <ctime>
+#include <utility>
 
 namespace {
 
@@ -24,7 +25,5 @@ int randomColumn() {
 }
 
 ColumnSource setColumnSource(ColumnSource source) {
-    const ColumnSource previous = currentSource;
-    currentSource = source != nullptr ? source : randColumn;
-    return previous;
+    return std::exchange(currentSource, source != nullptr ? source : randColumn);
 }

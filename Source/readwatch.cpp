@@ -1,5 +1,7 @@
 #include "readwatch.h"
 
+#include <utility>
+
 namespace {
 
 ReadWatcher* current = nullptr;
@@ -7,9 +9,7 @@ ReadWatcher* current = nullptr;
 } // namespace
 
 ReadWatcher* setReadWatcher(ReadWatcher* watcher) {
-    ReadWatcher* previous = current;
-    current = watcher;
-    return previous;
+    return std::exchange(current, watcher);
 }
 
 void watchFault(std::ostream& stream, const std::string& line) {

@@ -1,6 +1,7 @@
 #include "datafile.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace {
 
@@ -29,9 +30,7 @@ DataFileSession::~DataFileSession() {
 }
 
 FileReadWitness setFileReadWitness(FileReadWitness w) {
-    const FileReadWitness previous = witness;
-    witness = w;
-    return previous;
+    return std::exchange(witness, w);
 }
 
 bool readDataFile(const std::string& path, std::string& out, HeadTest wanted) {
