@@ -1,6 +1,6 @@
 // The page around the game: loading bar, the game's log, its end (game over
 // or the error that stopped it), keyboard focus, and a player's own stage
-// (opened, dropped or linked; stagefiles.js reads it), checked before it
+// (opened, dropped or linked; stagestart.js begins it), checked before it
 // plays, and replays (replays.js: the run recorded and offered to save, or a
 // replay played back). The game itself is jogo.js and jogo.wasm; the shipped stage's data
 // package is jogo.data, indexed by jogo-data.json.
@@ -394,7 +394,7 @@
     });
     load('jogo.js');
   }
-  // The stage's check, made where it was opened (stagefiles.js: the pixel
+  // The stage's check, made where it was opened (stageworker.js: the pixel
   // budget from the images' headers, a stage whose images would not fit in a
   // phone's tab refused before the checker decodes any of them; then the
   // stage checker): the game starts only when it found no error.
