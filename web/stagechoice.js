@@ -4,7 +4,8 @@
 'use strict';
 
 (function () {
-  const { LIMITS, refuse, refuseTooMany, refuseTooLarge, stageEntries, keep } = self.jogoStages;
+  const { LIMITS, ENTRIES_MOST, refuse, refuseTooMany, refuseTooLarge, stageEntries,
+          keep } = self.jogoStages;
 
   // A chosen or dropped file's path in its folder (a drop sets jogoPath).
   function pathOf(file) {
@@ -29,7 +30,6 @@
   // walked.
   async function droppedFolder(entry) {
     const out = [];
-    const most = 4 * LIMITS.files + 1000;
     const walk = async (dir, prefix) => {
       const reader = dir.createReader();
       for (;;) {
@@ -41,7 +41,7 @@
           if (e.isDirectory) {
             await walk(e, prefix + e.name + '/');
           } else {
-            if (out.length >= most) {
+            if (out.length >= ENTRIES_MOST) {
               refuseTooMany(`${entry.name}/`);
             }
             const file = await new Promise((resolve, reject) => e.file(resolve, reject));

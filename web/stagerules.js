@@ -23,6 +23,11 @@
     openMs: 60000,
   };
   const MB = (LIMITS.bytes / (1024 * 1024)) + ' MB';
+  // The entries a zip's directory or a dropped folder may list before it is
+  // refused as too many, before any is read: far more than a stage's files,
+  // since both list folders and files beside data/ too (a zip names each
+  // file in 46 bytes at least).
+  const ENTRIES_MOST = 4 * LIMITS.files + 1000;
 
   // A refusal the page shows as it is: one line, no stack.
   class StageError extends Error {}
@@ -197,7 +202,7 @@
   }
 
   self.jogoStages = {
-    LIMITS, StageError, refuse, quoted, plainLine, shownSource, titleName, refuseTooMany,
-    refuseTooLarge, partsOf, stageEntries,
+    LIMITS, ENTRIES_MOST, StageError, refuse, quoted, plainLine, shownSource, titleName,
+    refuseTooMany, refuseTooLarge, partsOf, stageEntries,
   };
 })();

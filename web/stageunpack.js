@@ -7,8 +7,8 @@
 'use strict';
 
 (function () {
-  const { LIMITS, StageError, refuse, quoted, shownSource, refuseTooMany, refuseTooLarge,
-          stageEntries } = self.jogoStages;
+  const { LIMITS, ENTRIES_MOST, StageError, refuse, quoted, shownSource, refuseTooMany,
+          refuseTooLarge, stageEntries } = self.jogoStages;
 
   // --- Reading a zip --------------------------------------------------------
   // A zip's directory says where each file's data lies, how large it is
@@ -20,7 +20,6 @@
   // the work of unpacking are bounded by what the zip really holds, within
   // the limits, whatever it declares.
   const INFLATE_STEP = 16 * 1024; // packed bytes inflated at a time: at most ~16 MB out
-  const ENTRIES_MOST = 4 * LIMITS.files + 1000; // a zip names each file in 46 bytes at least
 
   // A name in the zip's directory as text: UTF-8 when the entry says so,
   // else byte for byte (how the page has always read them).

@@ -22,7 +22,7 @@
 namespace {
 std::string lastReport;
 
-// A stage holds at most 2000 files (web/stagerules.js): far fewer entries.
+// A stage holds at most LIMITS.files files (web/stagerules.js): far fewer entries.
 constexpr size_t kMostEntries = 100000;
 
 struct Picture {
