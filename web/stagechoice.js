@@ -1,6 +1,7 @@
-// A stage the player chooses or drops on the page: a .zip file, taken as it
-// is, or a folder, of which only the stage's files are read; kept in the
-// browser (stagestore.js) and the page reloaded to play it.
+// What the player opens on the page, from the stage bar's buttons or by a
+// drop: a stage, a .zip file taken as it is or a folder of which only the
+// stage's files are read, kept in the browser (stagestore.js) and the page
+// reloaded to play it; or a replay, which replays.js keeps and plays.
 'use strict';
 
 (function () {
@@ -97,8 +98,63 @@
     location.assign(next.href);
   }
 
-  Object.assign(self.jogoStages, {
-    openFiles: (list) => open(() => fromFiles(Array.from(list))),
-    openDrop: (dataTransfer) => open(() => fromDrop(dataTransfer)),
+  const openFiles = (list) => open(() => fromFiles(Array.from(list)));
+  const openDrop = (dataTransfer) => open(() => fromDrop(dataTransfer));
+
+  // --- The stage bar, and a drop on the page -------------------------------
+  const openStatus = document.getElementById('open-status');
+  const replays = window.jogoReplays;
+
+  // Opening a stage keeps it and reloads the page to play it; what is refused
+  // before that is said beside the button.
+  function opening(promise) {
+    openStatus.textContent = 'Opening…';
+    document.getElementById('drop-hint').hidden = true;
+    promise.catch(function (error) {
+      openStatus.textContent = error.message;
+    });
+  }
+  const zipInput = document.getElementById('open-zip');
+  const folderInput = document.getElementById('open-folder');
+  document.getElementById('open-stage').addEventListener('click', function () {
+    zipInput.click();
+  });
+  document.getElementById('open-dir').addEventListener('click', function () {
+    folderInput.click();
+  });
+  // A stage, or a replay to play on the stage this page plays.
+  function openChosen(files) {
+    if (files.length === 1 && replays.looksLikeReplay(files[0])) {
+      opening(replays.open(files[0]));
+    } else {
+      opening(openFiles(files));
+    }
+  }
+  for (const input of [zipInput, folderInput]) {
+    input.addEventListener('change', function () {
+      if (input.files.length > 0) {
+        openChosen(input.files);
+      }
+    });
+  }
+  document.addEventListener('dragover', function (event) {
+    if (event.dataTransfer && Array.from(event.dataTransfer.types).includes('Files')) {
+      event.preventDefault();
+      document.body.classList.add('dropping');
+    }
+  });
+  document.addEventListener('dragleave', function (event) {
+    if (event.relatedTarget === null) {
+      document.body.classList.remove('dropping');
+    }
+  });
+  document.addEventListener('drop', function (event) {
+    document.body.classList.remove('dropping');
+    if (event.dataTransfer && event.dataTransfer.files.length > 0) {
+      event.preventDefault();
+      const files = event.dataTransfer.files;
+      opening(files.length === 1 && replays.looksLikeReplay(files[0])
+                ? replays.open(files[0]) : openDrop(event.dataTransfer));
+    }
   });
 })();
