@@ -149,7 +149,7 @@ SUITES = {s.name: s for s in [
                parallel=True),
     FuzzSuite("fuzz", "each reader fuzzed 30 s"),
     NodeSuite("pngreader", "the page's PNG reader and zip rules, in Node",
-              ["tests/pngreader.test.js", "tests/stagefiles.test.js"]),
+              ["tests/pngreader.test.js", "tests/stagerules.test.js"]),
     *[browser_suite(e) for e in ENGINES],
     CTestSuite("e2e", "the end-to-end tests", labels="e2e"),
     CTestSuite("install", "the soak, the installed game, the package", labels="soak|install"),

@@ -418,14 +418,11 @@ async function desktop(browser, url, baselineUrl, baselineDir, loads, seconds) {
   failed = failed || gzipped >= GOALS.downloadBytes;
 
   // The page's own code, libraries and icons on a first visit: what the page
-  // fetched, the service worker and what it keeps for offline play, less the
-  // game and its data.
-  // (A build without the worker, such as an older one, has no precache.)
-  const worker = path.join(h.WEB_DIR, 'sw.js');
-  const precache = fs.existsSync(worker)
-    ? JSON.parse(/const PRECACHE = (\[[^\]]*\])/.exec(fs.readFileSync(worker, 'utf8'))[1]
-                   .replace(/'/g, '"'))
-    : [];
+  // fetched, the service worker and what it keeps for offline play (its
+  // PRECACHE, the build's list in sitefiles.js), less the game and its data.
+  // (A build without the list, such as an older one, has no precache.)
+  const list = path.join(h.WEB_DIR, 'sitefiles.js');
+  const precache = fs.existsSync(list) ? require(list).beforeFirstFrame : [];
   const pageFiles = [...new Set(names.concat(['sw.js'], precache))]
     .filter((name) => !GAME.has(name) && fs.existsSync(path.join(h.WEB_DIR, name))).sort();
   let page = 0;

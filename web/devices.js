@@ -209,7 +209,7 @@
   // --- Offline ----------------------------------------------------------------
   // The worker (sw.js) starts once the game plays, so that its first fetches
   // do not compete with the game's. A stage opened from a link is kept for
-  // offline play by the page itself, once its check passed (stagefiles.js).
+  // offline play by the page itself, once its check passed (stagestore.js).
   if ('serviceWorker' in navigator && location.protocol !== 'file:') {
     const start = function () {
       navigator.serviceWorker.register('sw.js').catch(function (error) {

@@ -1,6 +1,6 @@
 // The page around the game: loading bar, the game's log, its end (game over
 // or the error that stopped it), keyboard focus, and a player's own stage
-// (opened, dropped or linked; stagefiles.js reads it), checked before it
+// (stagestart.js begins it; stagechoice.js opens another), checked before it
 // plays, and replays (replays.js: the run recorded and offered to save, or a
 // replay played back). The game itself is jogo.js and jogo.wasm; the shipped stage's data
 // package is jogo.data, indexed by jogo-data.json.
@@ -17,7 +17,6 @@
   const log = document.getElementById('log-lines');
   const checkList = document.getElementById('check-lines');
   const shipped = document.getElementById('shipped');
-  const openStatus = document.getElementById('open-status');
   const saveReplay = document.getElementById('save-replay');
   const replays = window.jogoReplays;
 
@@ -394,7 +393,7 @@
     });
     load('jogo.js');
   }
-  // The stage's check, made where it was opened (stagefiles.js: the pixel
+  // The stage's check, made where it was opened (stageworker.js: the pixel
   // budget from the images' headers, a stage whose images would not fit in a
   // phone's tab refused before the checker decodes any of them; then the
   // stage checker): the game starts only when it found no error.
@@ -417,59 +416,6 @@
     panel.hidden = false;
     Module.callMain(gameArgs);
   }
-
-  // Opening a stage keeps it and reloads the page to play it; what is refused
-  // before that is said beside the button.
-  function opening(promise) {
-    openStatus.textContent = 'Opening…';
-    document.getElementById('drop-hint').hidden = true;
-    promise.catch(function (error) {
-      openStatus.textContent = error.message;
-    });
-  }
-  const zipInput = document.getElementById('open-zip');
-  const folderInput = document.getElementById('open-folder');
-  document.getElementById('open-stage').addEventListener('click', function () {
-    zipInput.click();
-  });
-  document.getElementById('open-dir').addEventListener('click', function () {
-    folderInput.click();
-  });
-  // A stage, or a replay to play on the stage this page plays.
-  function openChosen(files) {
-    if (files.length === 1 && replays.looksLikeReplay(files[0])) {
-      opening(replays.open(files[0]));
-    } else {
-      opening(window.jogoStages.openFiles(files));
-    }
-  }
-  for (const input of [zipInput, folderInput]) {
-    input.addEventListener('change', function () {
-      if (input.files.length > 0) {
-        openChosen(input.files);
-      }
-    });
-  }
-  document.addEventListener('dragover', function (event) {
-    if (event.dataTransfer && Array.from(event.dataTransfer.types).includes('Files')) {
-      event.preventDefault();
-      document.body.classList.add('dropping');
-    }
-  });
-  document.addEventListener('dragleave', function (event) {
-    if (event.relatedTarget === null) {
-      document.body.classList.remove('dropping');
-    }
-  });
-  document.addEventListener('drop', function (event) {
-    document.body.classList.remove('dropping');
-    if (event.dataTransfer && event.dataTransfer.files.length > 0) {
-      event.preventDefault();
-      const files = event.dataTransfer.files;
-      opening(files.length === 1 && replays.looksLikeReplay(files[0])
-                ? replays.open(files[0]) : window.jogoStages.openDrop(event.dataTransfer));
-    }
-  });
 
   show('loading', 'Loading…');
   // A page opened from a file may not fetch the game's files.

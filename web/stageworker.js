@@ -1,10 +1,11 @@
-// Opens a stage of the player's own off the page's thread (stagefiles.js
+// Opens a stage of the player's own off the page's thread (stageopen.js
 // starts one such worker per stage, and ends it after its answer): unpacks
-// the kept or downloaded stage by the page's rules (stagefiles.js), then runs
-// the game's own checks on it in the game's module (jogo.js, loaded here
-// too): the pixel budget from the images' headers (jogo_stage_fits), then the
-// stage checker (jogo_check_stage), whose lines are jogo-check's. Whatever
-// decoding the checker does costs this worker's memory, which goes with it.
+// the kept or downloaded stage by the page's rules (stagerules.js,
+// stageunpack.js), then runs the game's own checks on it in the game's
+// module (jogo.js, loaded here too): the pixel budget from the images'
+// headers (jogo_stage_fits), then the stage checker (jogo_check_stage), whose
+// lines are jogo-check's. Whatever decoding the checker does costs this
+// worker's memory, which goes with it.
 //
 // Its message is the stage ({name, source, zip}, {name, source, zipParts}
 // or {name, source, folder}, the bytes handed over); it answers {step: 'unpack' | 'check'} as it goes,
@@ -12,9 +13,9 @@
 // {fits, errors, lines}, a download's bytes handed back) or {refused: line}.
 'use strict';
 
-importScripts('stagefiles.js');
+importScripts('stagerules.js', 'stageunpack.js');
 
-const { StageError, stageFiles, mount, shownSource } = self.jogoStageRules;
+const { StageError, stageFiles, mount, shownSource } = self.jogoStages;
 
 // The game's module, started once with no game: its file system and checks.
 function startGame() {

@@ -7,14 +7,14 @@
 // visit needs before the game's first frame, as the build lists it), fetched
 // on install and refreshed whenever the page fetches them; and the last few
 // stages opened from a link that passed their check (the page keeps those
-// itself once the check passed, stagefiles.js keepForOffline: a stage that
+// itself once the check passed, stagestore.js keepForOffline: a stage that
 // was refused, or is larger than a stage may be, never is). A stage is kept
 // under its address without its query, so `x.zip?1` and `x.zip?2` are one.
 'use strict';
 
-importScripts('stagefiles.js', 'sitefiles.js');
+importScripts('stagerules.js', 'stagestore.js', 'sitefiles.js');
 
-const { OFFLINE } = self.jogoStageRules;
+const { OFFLINE } = self.jogoStages;
 // Fetched on install, since the first visit's own downloads happen before
 // this worker exists.
 const PRECACHE = self.jogoSiteFiles.beforeFirstFrame;

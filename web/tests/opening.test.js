@@ -256,7 +256,7 @@ function handStage(...more) {
 }
 
 // In the page, before its scripts: the stage's worker gets `ms` to answer
-// (stagefiles.js's LIMITS.openMs), set as the page's rules are made.
+// (stagerules.js's LIMITS.openMs), set as the page's rules are made.
 function shortLimit(ms) {
   let stages;
   Object.defineProperty(window, 'jogoStages', {

@@ -484,9 +484,11 @@ describe('a large background', () => {
         return { start, step: step && step[0], held: window.jogoHeld,
                  posted: window.jogoSeen.posted };
       });
+      // Firefox's clock gives whole milliseconds: what follows within one
+      // reads the same time.
       assert.deepEqual(seen.posted, [tall['img/bg.png'].length]);
-      assert.ok(seen.held.postedAt > seen.start, JSON.stringify(seen));
-      assert.ok(seen.step > seen.held.openedAt,
+      assert.ok(seen.held.postedAt >= seen.start, JSON.stringify(seen));
+      assert.ok(seen.step >= seen.held.openedAt,
                 `the game's first loading step came before the reply: ${JSON.stringify(seen)}`);
     }, { watch: `(${gate})(); (${watch})(); (${holdForFrames})(${frames}); ` +
                 'window.jogoNoAhead = true;' });

@@ -18,21 +18,23 @@ const PACK_DATA = path.join(__dirname, '..', '..', 'tools', 'packdata.py');
 // scripts can be put into the pages its site serves.
 const SERVERS = new Map();
 
-// The site's files as `make web` lists them (sitefiles.js): the page and the
-// game, and the data package apart; read when a site is first made, so a
-// test of the harness alone needs no build. jogo-data.js is how builds before
-// jogo-data.json loaded their package (a benchmark's baseline may be one).
-let siteFiles = null;
-function builtSiteFiles() {
-  if (siteFiles === null) {
-    const list = path.join(WEB_DIR, 'sitefiles.js');
+// The site's files as `make web` lists them (sitefiles.js) in the build
+// folder `from`: the page and the game, and the data package apart; read
+// when a site is first made, so a test of the harness alone needs no build.
+// Each build by its own list: a benchmark's baseline may hold other files.
+// jogo-data.js is how builds before jogo-data.json loaded their package (a
+// baseline may be one).
+const siteFiles = new Map(); // build folder -> its files
+function builtSiteFiles(from) {
+  if (!siteFiles.has(from)) {
+    const list = path.join(from, 'sitefiles.js');
     if (!fs.existsSync(list)) {
       throw new Error(`no ${list}: build the page first (make web)`);
     }
     const built = require(list);
-    siteFiles = { game: built.game, data: [...built.data, 'jogo-data.js'] };
+    siteFiles.set(from, { game: built.game, data: [...built.data, 'jogo-data.js'] });
   }
-  return siteFiles;
+  return siteFiles.get(from);
 }
 
 const TYPES = {
@@ -266,7 +268,7 @@ class Server {
     }
     const dir = path.join(this.root, name);
     fs.mkdirSync(dir);
-    const { game, data: dataFiles } = builtSiteFiles();
+    const { game, data: dataFiles } = builtSiteFiles(from);
     for (const file of game.filter((f) => !without.includes(f))) {
       fs.mkdirSync(path.dirname(path.join(dir, file)), { recursive: true });
       fs.symlinkSync(path.join(from, file), path.join(dir, file));

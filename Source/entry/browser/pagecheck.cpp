@@ -22,7 +22,7 @@
 namespace {
 std::string lastReport;
 
-// A stage holds at most 2000 files (web/stagefiles.js): far fewer entries.
+// A stage holds at most LIMITS.files files (web/stagerules.js): far fewer entries.
 constexpr size_t kMostEntries = 100000;
 
 struct Picture {
@@ -38,7 +38,7 @@ struct Picture {
 // none is decoded. A file of no such format, or whose header stb_image does
 // not read, is left out: the decoder refuses it too, and the check says why.
 // The folders are walked from a list, not by recursion: however deep a
-// stage's folders (web/stagefiles.js bounds them, this does not rely on it),
+// stage's folders (web/stagerules.js bounds them, this does not rely on it),
 // the walk needs no more stack.
 void forEachPicture(const std::string& folder, const std::function<void(const Picture&)>& each) {
     std::vector<std::string> folders{folder};

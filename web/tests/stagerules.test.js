@@ -1,5 +1,5 @@
-// The page's rules for a stage's zip (stagefiles.js), in Node, as the stage's
-// worker runs them: what a zip declares is checked against what it holds, so
+// The page's rules for a stage's zip (stagerules.js, stageunpack.js), in
+// Node, as the stage's worker runs them: what a zip declares is checked against what it holds, so
 // that neither the memory nor the work of unpacking it rests on its word;
 // names that no stage has (too deep, too long, disguised) are refused; and a
 // line quotes a stranger's text only as a short, escaped name. The work is
@@ -14,28 +14,35 @@ const { describe, it } = require('node:test');
 
 const { handZip, deflated } = require('./zips');
 
+const WEB = path.join(__dirname, '..');
 // The same file the build copies beside the page as fflate.js.
-const FFLATE = path.join(__dirname, '..', 'node_modules', 'fflate', 'umd', 'index.js');
+const FFLATE = path.join(WEB, 'node_modules', 'fflate', 'umd', 'index.js');
 
-// stagefiles.js's rules in a context of their own, as in the stage's
-// worker; `inflated.bytes` counts what fflate's inflater gave.
+// The stage's rules in a context of their own, loaded as the stage's worker
+// loads them (stageworker.js, run there up to its first message);
+// `inflated.bytes` counts what fflate's inflater gave.
 function rules() {
   const context = vm.createContext({ TextDecoder, console });
   context.self = context;
   const inflated = { bytes: 0 };
-  context.importScripts = (file) => {
-    assert.equal(file, 'fflate.js');
-    vm.runInContext(fs.readFileSync(FFLATE, 'utf8'), context);
-    const Inflate = context.fflate.Inflate;
-    context.fflate = { ...context.fflate, Inflate: function (ondata) {
-      return new Inflate((part, final) => {
-        inflated.bytes += part.length;
-        ondata(part, final);
-      });
-    } };
+  context.importScripts = (...files) => {
+    for (const file of files) {
+      if (file !== 'fflate.js') {
+        vm.runInContext(fs.readFileSync(path.join(WEB, file), 'utf8'), context);
+        continue;
+      }
+      vm.runInContext(fs.readFileSync(FFLATE, 'utf8'), context);
+      const Inflate = context.fflate.Inflate;
+      context.fflate = { ...context.fflate, Inflate: function (ondata) {
+        return new Inflate((part, final) => {
+          inflated.bytes += part.length;
+          ondata(part, final);
+        });
+      } };
+    }
   };
-  vm.runInContext(fs.readFileSync(path.join(__dirname, '..', 'stagefiles.js'), 'utf8'), context);
-  return { ...context.jogoStageRules, inflated };
+  vm.runInContext(fs.readFileSync(path.join(WEB, 'stageworker.js'), 'utf8'), context);
+  return { ...context.jogoStages, inflated };
 }
 
 // What unzip made of `zip`: {files: {path: length}} or {refused: line}.
